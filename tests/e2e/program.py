@@ -1,0 +1,156 @@
+"""Runs the built program the way a user would: with output redirected and no
+terminal, or on a pseudo-terminal that is its controlling terminal.
+
+The program under test comes from the environment, so the same tests serve
+every target:
+  SUMORDER_PROGRAM        the executable
+  SUMORDER_NO_FP_STARTUP  the same program linked without its start-up step
+  SUMORDER_RUNNER         optional command that runs it (an emulator)
+  SUMORDER_LINE_END       lf, or crlf where the C runtime writes text mode
+"""
+
+import fcntl
+import os
+import resource
+import select
+import shlex
+import signal
+import subprocess
+import termios
+import time
+
+TIMEOUT = float(os.environ.get("SUMORDER_E2E_TIMEOUT", "60"))
+
+
+def _command(variable):
+    runner = shlex.split(os.environ.get("SUMORDER_RUNNER", ""))
+    return runner + [os.environ[variable]]
+
+
+PROGRAM = "SUMORDER_PROGRAM"
+NO_FP_STARTUP = "SUMORDER_NO_FP_STARTUP"
+WINDOWS = os.environ.get("SUMORDER_LINE_END", "lf") == "crlf"
+LINE_END = b"\r\n" if WINDOWS else b"\n"
+
+
+def report(fpu_values, xmm_values):
+    lines = [
+        f"Sum {k} (FPU) = {fpu} Sum {k} (XMM) = {xmm}".encode()
+        for k, (fpu, xmm) in enumerate(zip(fpu_values, xmm_values), start=1)
+    ]
+    return b"".join(line + b"\n" for line in lines + [b"", b"Right Sum   = 137.00"])
+
+
+AGREEING = ["0.00", "17.00", "120.00", "147.00", "137.00", "-10.00"]
+EXPECTED_REPORT = report(AGREEING, AGREEING)
+# What the x87 unit gives at the 64-bit precision a process starts with.
+X87_64_BIT = ["136.00", "137.00", "136.00", "139.00", "137.00", "134.00"]
+
+
+def _no_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def run_without_terminal(which=PROGRAM, args=(), env=None, stdout=subprocess.PIPE):
+    """Runs to the end in a new session, so there is no terminal to wait on."""
+    return subprocess.run(
+        _command(which) + list(args),
+        stdin=subprocess.DEVNULL,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        env=env,
+        start_new_session=True,
+        preexec_fn=_no_core_dumps,
+        timeout=TIMEOUT,
+        check=False,
+    )
+
+
+class TerminalSession:
+    """The program on a pseudo-terminal of its own: its stdout and stderr, and
+    its controlling terminal. The test holds the master side and a slave fd
+    through which it reads the terminal's modes and input queue."""
+
+    def __init__(self, stdin_devnull=False, typeahead=b""):
+        self.master, self.slave = os.openpty()
+        self.modes_before = termios.tcgetattr(self.slave)
+        if typeahead:
+            os.write(self.master, typeahead)
+        self.screen = b""
+        stdin = subprocess.DEVNULL if stdin_devnull else self.slave
+
+        def become_controlling_terminal():
+            _no_core_dumps()
+            fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            _command(PROGRAM),
+            stdin=stdin,
+            stdout=self.slave,
+            stderr=self.slave,
+            start_new_session=True,
+            preexec_fn=become_controlling_terminal,
+        )
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _read_screen(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if ready:
+            try:
+                self.screen += os.read(self.master, 4096)
+            except OSError:  # EIO once no process holds the slave
+                pass
+
+    def wait_for_screen(self, text):
+        deadline = time.monotonic() + TIMEOUT
+        while text not in self.screen:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{text!r} not on screen: {self.screen!r}")
+            self._read_screen(0.05)
+
+    def wait_for_raw_mode(self):
+        deadline = time.monotonic() + TIMEOUT
+        while termios.tcgetattr(self.slave)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("terminal never left canonical mode")
+            self._read_screen(0.01)
+
+    def still_running_after(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self._read_screen(0.05)
+            if self.process.poll() is not None:
+                return False
+        return True
+
+    def press(self, key):
+        os.write(self.master, key)
+
+    def wait_for_exit(self):
+        deadline = time.monotonic() + TIMEOUT
+        while self.process.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("program did not end")
+            self._read_screen(0.05)
+        self._read_screen(0)
+        return self.process.returncode
+
+    def unread_input(self):
+        """Bytes left in the terminal's input queue."""
+        count = fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0")
+        return int.from_bytes(count, "little")
+
+    def modes(self):
+        return termios.tcgetattr(self.slave)

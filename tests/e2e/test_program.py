@@ -1,0 +1,130 @@
+"""End-to-end tests of the program: its report, its key wait and its exit."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from program import (
+    AGREEING,
+    EXPECTED_REPORT,
+    LINE_END,
+    NO_FP_STARTUP,
+    WINDOWS,
+    X87_64_BIT,
+    TerminalSession,
+    report,
+    run_without_terminal,
+)
+
+REDIRECTED_REPORT = EXPECTED_REPORT.replace(b"\n", LINE_END)
+ON_SCREEN_REPORT = EXPECTED_REPORT.replace(b"\n", b"\r\n")
+
+
+class Report(unittest.TestCase):
+    def test_redirected_report_is_exact(self):
+        result = run_without_terminal()
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, REDIRECTED_REPORT)
+        self.assertEqual(len(result.stdout), 276 if WINDOWS else 268)
+        self.assertEqual(result.stdout.count(b"\n"), 8)
+        self.assertIn(b"= -10.00 Sum 6", result.stdout)
+        self.assertIn(b"(FPU) = 0.00 ", result.stdout)
+        self.assertEqual(result.stderr, b"")
+
+    def test_arguments_and_environment_change_nothing(self):
+        env = dict(os.environ, LC_ALL="de_DE.UTF-8", LANG="de_DE.UTF-8", LC_NUMERIC="de_DE.UTF-8")
+        result = run_without_terminal(args=["--help", "-", "x" * 4000, ""], env=env)
+        self.assertEqual((result.returncode, result.stdout), (0, REDIRECTED_REPORT))
+
+    def test_start_up_step_is_what_makes_the_columns_agree(self):
+        result = run_without_terminal(NO_FP_STARTUP)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, report(X87_64_BIT, AGREEING).replace(b"\n", LINE_END))
+
+
+class NoTerminal(unittest.TestCase):
+    """Without a terminal there is no wait, and unwritable output is lost
+    quietly: the exit status stays 0."""
+
+    def test_exits_zero_whatever_becomes_of_the_output(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        cases = {
+            "closed pipe": write_end,
+            "full disk": open("/dev/full", "wb"),
+            "file": subprocess.DEVNULL,
+        }
+        for name, stdout in cases.items():
+            with self.subTest(name):
+                result = run_without_terminal(stdout=stdout)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, b"")
+        os.close(write_end)
+        cases["full disk"].close()
+
+
+# One keystroke each; every one ends the wait.
+KEYS = {
+    "character": b"x",
+    "enter": b"\r",
+    "ctrl_c": b"\x03",
+    "ctrl_backslash": b"\x1c",
+    "ctrl_z": b"\x1a",
+    "ctrl_s": b"\x13",
+    "ctrl_v": b"\x16",
+    "cursor_up": b"\x1b[A",
+    "f1": b"\x1bOP",
+    "f5": b"\x1b[15~",
+    "escape": b"\x1b",
+    "utf8_character": "é".encode(),
+}
+
+
+class KeyWait(unittest.TestCase):
+    def wait_until_waiting(self, session):
+        session.wait_for_screen(ON_SCREEN_REPORT)
+        if WINDOWS:
+            self.assertTrue(session.still_running_after(1.0), "no wait")
+        else:
+            session.wait_for_raw_mode()
+
+    def test_one_keystroke_ends_the_wait_and_nothing_is_left(self):
+        for name, key in KEYS.items():
+            with self.subTest(name), TerminalSession() as session:
+                self.wait_until_waiting(session)
+                self.assertTrue(session.still_running_after(0.3), "the wait ended by itself")
+                session.press(key)
+                self.assertEqual(session.wait_for_exit(), 0)
+                self.assertEqual(session.unread_input(), 0, "bytes left for the shell")
+                # The report, then the cursor at the start of the next line, and
+                # nothing echoed or prompted after it.
+                self.assertTrue(session.screen.endswith(ON_SCREEN_REPORT), session.screen)
+                if not WINDOWS:
+                    self.assertEqual(session.modes(), session.modes_before)
+
+    def test_key_typed_before_the_wait_ends_it_at_once(self):
+        with TerminalSession(typeahead=b"k") as session:
+            self.assertEqual(session.wait_for_exit(), 0)
+            self.assertIn(ON_SCREEN_REPORT, session.screen)
+            self.assertEqual(session.unread_input(), 0)
+
+    def test_standard_input_from_dev_null_still_waits(self):
+        with TerminalSession(stdin_devnull=True) as session:
+            self.wait_until_waiting(session)
+            self.assertTrue(session.still_running_after(0.5))
+            session.press(b"q")
+            self.assertEqual(session.wait_for_exit(), 0)
+
+    @unittest.skipIf(WINDOWS, "POSIX signals")
+    def test_ending_signal_restores_the_terminal_first(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
+            with self.subTest(sig.name), TerminalSession() as session:
+                self.wait_until_waiting(session)
+                session.process.send_signal(sig)
+                self.assertEqual(session.wait_for_exit(), -sig)
+                self.assertEqual(session.modes(), session.modes_before)
+
+
+if __name__ == "__main__":
+    unittest.main()
