@@ -19,6 +19,7 @@ inline std::vector<double> run_of(const std::vector<std::uint64_t>& patterns) {
 inline constexpr std::uint64_t plus_zero = 0x0000000000000000;
 inline constexpr std::uint64_t minus_zero = 0x8000000000000000;
 inline constexpr std::uint64_t one = 0x3FF0000000000000;
+inline constexpr std::uint64_t minus_one = 0xBFF0000000000000;
 inline constexpr std::uint64_t two = 0x4000000000000000;
 inline constexpr std::uint64_t e20 = 0x4415AF1D78B58C40;
 inline constexpr std::uint64_t minus_e20 = 0xC415AF1D78B58C40;

@@ -16,7 +16,7 @@ struct bytes_case {
 };
 
 void PrintTo(const bytes_case& c, std::ostream* os) {
-    for (const unsigned char byte : c.bytes) *os << "\\x" << std::hex << int{byte};
+    for (const char byte : c.bytes) *os << "\\x" << std::hex << int{static_cast<unsigned char>(byte)};
 }
 
 class Keystroke : public testing::TestWithParam<bytes_case> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct kernel_case {
     std::vector<std::uint64_t> run;
     std::uint64_t fpu;
     std::uint64_t xmm;
+    // Set where an instruction emulator is known to compute otherwise.
+    const char* emulator_differs = nullptr;
 };
 
 void PrintTo(const kernel_case& c, std::ostream* os) { *os << c.name; }
@@ -39,6 +42,9 @@ protected:
 // Each kernel also leaves the run and every control field as it found them.
 TEST_P(KernelSums, GivesExactBits) {
     const kernel_case& c = GetParam();
+    if (c.emulator_differs != nullptr && std::getenv("SUMORDER_EMULATOR") != nullptr) {
+        GTEST_SKIP() << c.emulator_differs;
+    }
     const std::vector<double> run = run_of(c.run);
     const auto count = static_cast<std::int32_t>(run.size());
     const std::uint16_t control_word = fp_state::control_word();
@@ -96,17 +102,22 @@ INSTANTIATE_TEST_SUITE_P(BeyondBinary64, KernelSums, testing::Values(
     kernel_case{"overflow_at_the_end", {max_finite, max_finite}, plus_inf, plus_inf}),
     case_name);
 
+constexpr const char* qemu_sse_nan = "QEMU's ADDSD picks a NaN by the x87 rule, not the first operand's";
+
 // SSE2 keeps the first NaN; the x87 keeps a quiet NaN over a signalling one
 // and otherwise the larger significand. Either way a NaN comes back quiet.
 INSTANTIATE_TEST_SUITE_P(NaNs, KernelSums, testing::Values(
     kernel_case{"quiet_unchanged", {one, 0x7FF8000000000123, two}, 0x7FF8000000000123, 0x7FF8000000000123},
     kernel_case{"signalling_quieted", {one, 0x7FF0000000000123, two}, 0x7FF8000000000123, 0x7FF8000000000123},
     kernel_case{"sign_kept", {0xFFF0000000000456, one}, 0xFFF8000000000456, 0xFFF8000000000456},
-    kernel_case{"larger_second", {0x7FF8000000000001, 0x7FF8000000000100}, 0x7FF8000000000100, 0x7FF8000000000001},
+    kernel_case{"larger_second", {0x7FF8000000000001, 0x7FF8000000000100}, 0x7FF8000000000100, 0x7FF8000000000001,
+                qemu_sse_nan},
     kernel_case{"larger_first", {0x7FF8000000000100, 0x7FF8000000000001}, 0x7FF8000000000100, 0x7FF8000000000100},
-    kernel_case{"sign_ignored_in_choice", {0xFFF8000000000001, 0x7FF8000000000002}, 0x7FF8000000000002, 0xFFF8000000000001},
-    kernel_case{"later_nans_lose", {0x7FF0000000000001, 0x7FF8000000000000, 0x7FF4000000000000},
-                0x7FF8000000000001, 0x7FF8000000000001},
+    kernel_case{"sign_ignored_in_choice", {0xFFF8000000000001, 0x7FF8000000000002}, 0x7FF8000000000002,
+                0xFFF8000000000001, qemu_sse_nan},
+    kernel_case{"quiet_over_signalling", {0x7FF0000000000001, 0x7FF8000000000000, 0x7FF4000000000000},
+                0x7FF8000000000001, 0x7FF8000000000001,
+                "QEMU picks the larger quieted significand, even from a signalling NaN"},
     kernel_case{"nan_meets_infinity", {plus_inf, 0x7FF8000000000042, minus_inf}, 0x7FF8000000000042, 0x7FF8000000000042}),
     case_name);
 
@@ -150,12 +161,11 @@ TEST_P(KernelUnits, FollowOwnControls) {
 constexpr std::uint64_t two_minus_60 = 0x3C30000000000000;
 constexpr std::uint64_t two_minus_30 = 0x3E10000000000000;
 constexpr std::uint64_t one_plus_ulp = 0x3FF0000000000001;
-constexpr std::uint64_t one_plus_two_minus_30 = 0x3FF0000000400000;
 
 INSTANTIATE_TEST_SUITE_P(Controls, KernelUnits, testing::Values(
     unit_case{"x87_64_bit_precision", 0x037F, 0x1F80,
               {e20, seventeen, minus_ten, one_thirty, minus_e20}, 0x4061000000000000 /* 136 */, plus_zero},
-    unit_case{"x87_24_bit_precision", 0x007F, 0x1F80, {one, two_minus_30}, one, one_plus_two_minus_30},
+    unit_case{"x87_24_bit_precision", 0x007F, 0x1F80, {one, two_minus_30, minus_one}, plus_zero, two_minus_30},
     unit_case{"x87_rounds_up", 0x0A7F, 0x1F80, {one, two_minus_60}, one_plus_ulp, one},
     unit_case{"mxcsr_rounds_up", 0x027F, 0x5F80, {one, two_minus_60}, one, one_plus_ulp},
     // Round down: an exact cancellation gives -0.0.

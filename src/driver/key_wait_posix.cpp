@@ -37,7 +37,7 @@ void restore_mode_and_end(int signal_number) {
 void install_handlers() {
     struct sigaction action = {};
     action.sa_handler = restore_mode_and_end;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signal_number : ending_signals) sigaddset(&action.sa_mask, signal_number);
 
@@ -58,8 +58,8 @@ void remove_handlers() {
 termios raw_mode(termios mode) {
     // Keys arrive one by one, unechoed, and Ctrl+C, Ctrl+Z, Ctrl+\, Ctrl+S,
     // Ctrl+Q and Ctrl+V are bytes like any other. Output is left alone.
-    mode.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    mode.c_iflag &= ~(IXON | IGNCR | ISTRIP);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IGNCR | ISTRIP);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     return mode;

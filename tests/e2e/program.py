@@ -66,6 +66,44 @@ def run_without_terminal(which=PROGRAM, args=(), env=None, stdout=subprocess.PIP
     )
 
 
+def render(screen):
+    """What a terminal shows for the bytes written to it: the rows of text and
+    the cursor position. Knows the few controls a console host uses (Wine's
+    draws cell by cell with cursor moves and line erases)."""
+    rows, row, col = [[]], 0, 0
+    i = 0
+    text = screen.decode("utf-8", "replace")
+    while i < len(text):
+        ch = text[i]
+        i += 1
+        if ch == "\x1b" and i < len(text) and text[i] == "[":
+            j = i + 1
+            while j < len(text) and not "@" <= text[j] <= "~":
+                j += 1
+            params, final = text[i + 1 : j], text[j] if j < len(text) else ""
+            i = j + 1
+            count = int(params) if params.isdigit() else 1
+            if final == "C":
+                col += count
+            elif final == "D":
+                col = max(0, col - count)
+            elif final == "K":
+                del rows[row][col:]
+            continue
+        if ch == "\r":
+            col = 0
+        elif ch == "\n":
+            row += 1
+            while len(rows) <= row:
+                rows.append([])
+        elif ch >= " ":
+            line = rows[row]
+            line.extend(" " * (col + 1 - len(line)))
+            line[col] = ch
+            col += 1
+    return ["".join(line).rstrip() for line in rows], (row, col)
+
+
 class TerminalSession:
     """The program on a pseudo-terminal of its own: its stdout and stderr, and
     its controlling terminal. The test holds the master side and a slave fd
@@ -113,11 +151,11 @@ class TerminalSession:
             except OSError:  # EIO once no process holds the slave
                 pass
 
-    def wait_for_screen(self, text):
+    def wait_for_line(self, line):
         deadline = time.monotonic() + TIMEOUT
-        while text not in self.screen:
+        while line not in render(self.screen)[0]:
             if time.monotonic() > deadline:
-                raise AssertionError(f"{text!r} not on screen: {self.screen!r}")
+                raise AssertionError(f"{line!r} not on screen: {render(self.screen)[0]!r}")
             self._read_screen(0.05)
 
     def wait_for_raw_mode(self):

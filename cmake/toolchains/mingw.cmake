@@ -1,0 +1,10 @@
+# Shared by the Windows toolchains: MinGW-w64 (POSIX threads, which GoogleTest
+# needs), linked fully static so that no MinGW DLL is needed.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${SUMORDER_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${SUMORDER_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${SUMORDER_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${SUMORDER_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

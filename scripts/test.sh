@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds every target and runs its tests, then prints one line per target.
+#
+#   scripts/test.sh [TARGET...]     default: the whole matrix
+#
+# Run as root with apt-get, it installs the toolchains it misses. Without
+# them it runs what it can and says what it skipped; with CI=true a skipped
+# target is a failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+all_targets=(linux-x64 linux-x64-clang linux-x86 windows-x64 windows-x86)
+targets=("${@:-${all_targets[@]}}")
+
+# The Debian packages each target needs; wine32 never (it cannot run here).
+packages_for() {
+    local common="cmake g++ googletest"
+    case $1 in
+        linux-x64) echo "$common" ;;
+        linux-x64-clang) echo "$common clang" ;;
+        linux-x86) echo "$common g++-multilib qemu-user" ;;
+        windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
+        windows-x86) echo "$common g++-mingw-w64-i686-posix" ;;
+    esac
+}
+
+# Whether this machine has what the target needs.
+has_toolchain() {
+    command -v cmake >/dev/null && command -v python3 >/dev/null &&
+        [ -f /usr/src/googletest/CMakeLists.txt ] || return 1
+    case $1 in
+        linux-x64) command -v g++ >/dev/null ;;
+        linux-x64-clang) command -v clang++ >/dev/null ;;
+        linux-x86) command -v qemu-i386 >/dev/null &&
+            echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
+        windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;
+        windows-x86) command -v i686-w64-mingw32-g++-posix >/dev/null ;;
+    esac
+}
+
+missing=()
+for target in "${targets[@]}"; do
+    has_toolchain "$target" || missing+=("$target")
+done
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    wanted=$(for target in "${missing[@]}"; do packages_for "$target"; done | tr ' ' '\n' | sort -u)
+    echo "== installing for ${missing[*]}: $(echo $wanted)"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends $wanted >/dev/null ||
+        echo "== apt-get failed; going on with what is here"
+fi
+
+start=$(date +%s)
+declare -A summary
+passed_total=0 failed_total=0 status=0
+for target in "${targets[@]}"; do
+    if ! has_toolchain "$target"; then
+        summary[$target]="SKIPPED: no toolchain (Debian packages: $(packages_for "$target"))"
+        failed_total=$((failed_total + 1))
+        [ "${CI:-}" = true ] && status=1
+        continue
+    fi
+    echo "== $target"
+    target_start=$(date +%s)
+    log=build/$target.test.log
+    mkdir -p build
+    if cmake --preset "$target" >"build/$target.configure.log" 2>&1 &&
+        cmake --build --preset "$target" -j "$(nproc)" >"build/$target.build.log" 2>&1; then
+        ctest --preset "$target" -j 2 2>&1 | tee "$log"
+        result=${PIPESTATUS[0]}
+        line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)
+        total=$(sed -nE 's/.* out of ([0-9]+)$/\1/p' <<<"$line")
+        failed=$(sed -nE 's/.*passed, ([0-9]+) tests failed.*/\1/p' <<<"$line")
+        passed_total=$((passed_total + ${total:-0} - ${failed:-0}))
+        failed_total=$((failed_total + ${failed:-0}))
+        if [ "$result" = 0 ]; then
+            summary[$target]="ok: ${total:-0} tests passed in $(($(date +%s) - target_start)) s"
+        else
+            summary[$target]="FAILED: ${line:-ctest did not finish} (log: $log)"
+            [ -n "$failed" ] && [ "$failed" != 0 ] || failed_total=$((failed_total + 1))
+            status=1
+        fi
+    else
+        tail -30 "build/$target.configure.log" "build/$target.build.log" 2>/dev/null
+        summary[$target]="FAILED: build (logs: build/$target.configure.log, build/$target.build.log)"
+        failed_total=$((failed_total + 1))
+        status=1
+    fi
+done
+
+echo
+echo "== matrix, $(($(date +%s) - start)) s"
+for target in "${targets[@]}"; do
+    printf '%-16s %s\n' "$target" "${summary[$target]}"
+done
+echo "matrix: $passed_total passed, $failed_total failed"
+exit $status

@@ -1,0 +1,49 @@
+// The key wait on a Windows console: CONIN$ in input mode 0.
+#include <windows.h>
+
+#include "console_key.h"
+#include "key_wait.h"
+
+static_assert(console_key::key_event_type == KEY_EVENT);
+static_assert(console_key::vk_prior == VK_PRIOR && console_key::vk_down == VK_DOWN);
+static_assert(console_key::vk_insert == VK_INSERT && console_key::vk_delete == VK_DELETE);
+static_assert(console_key::vk_f1 == VK_F1 && console_key::vk_f12 == VK_F12);
+
+namespace {
+
+HANDLE console_input = INVALID_HANDLE_VALUE;  // opened on first use
+
+bool read_ending_key() {
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD read = 0;
+        if (!ReadConsoleInputA(console_input, &record, 1, &read)) return false;
+        if (read != 1) continue;
+        const console_key::event e = {
+            record.EventType,
+            record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != FALSE,
+            record.EventType == KEY_EVENT ? record.Event.KeyEvent.wVirtualKeyCode : WORD{0},
+            record.EventType == KEY_EVENT ? record.Event.KeyEvent.uChar.AsciiChar : '\0',
+        };
+        if (console_key::ends_wait(e)) return true;
+    }
+}
+
+}  // namespace
+
+int wait_for_key() {
+    if (console_input == INVALID_HANDLE_VALUE) {
+        console_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (console_input == INVALID_HANDLE_VALUE) return -1;  // no console
+    }
+    DWORD saved_mode;
+    if (!GetConsoleMode(console_input, &saved_mode)) return -1;
+
+    // Mode 0: no line input, no echo, and Ctrl+C arrives as a key. Pending
+    // input is kept, so a key pressed before the wait ends it.
+    const bool waited = SetConsoleMode(console_input, 0) && read_ending_key();
+    SetConsoleMode(console_input, saved_mode);
+    return waited ? 0 : -1;
+}
