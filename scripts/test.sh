@@ -16,8 +16,8 @@ targets=("${@:-${all_targets[@]}}")
 packages_for() {
     local common="cmake g++ googletest"
     case $1 in
-        linux-x64) echo "$common" ;;
-        linux-x64-clang) echo "$common clang" ;;
+        linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev" ;;
+        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev" ;;
         linux-x86) echo "$common g++-multilib qemu-user" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
         windows-x86) echo "$common g++-mingw-w64-i686-posix" ;;
@@ -29,8 +29,9 @@ has_toolchain() {
     command -v cmake >/dev/null && command -v python3 >/dev/null &&
         [ -f /usr/src/googletest/CMakeLists.txt ] || return 1
     case $1 in
-        linux-x64) command -v g++ >/dev/null ;;
-        linux-x64-clang) command -v clang++ >/dev/null ;;
+        linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
+            [ -f /usr/include/benchmark/benchmark.h ] ;;
+        linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
         linux-x86) command -v qemu-i386 >/dev/null &&
             echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
         windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;

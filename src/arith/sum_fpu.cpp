@@ -13,7 +13,7 @@ double sum_fpu(const double* values, std::int32_t count) {
         "1:\n\t"
         "faddl (%[next])\n\t"   // st(0) += *next, widened exactly, rounded once
         "add $8, %[next]\n\t"
-        "dec %[left]\n\t"       // test after the add: at least one addition
+        "sub $1, %[left]\n\t"     // test after the add: at least one addition
         "jnz 1b\n\t"
         "fstpl %[result]"       // the one rounding to binary64; pops the stack
         : [result] "=m"(result), [next] "+r"(next), [left] "+r"(left)

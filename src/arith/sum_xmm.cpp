@@ -13,7 +13,7 @@
         "1:\n\t"
         "addsd (%[next]), %[sum]\n\t" // rounded to binary64 under MXCSR
         "add $8, %[next]\n\t"
-        "dec %[left]\n\t"
+        "sub $1, %[left]\n\t"
         "jnz 1b"
         : [sum] "=&x"(sum), [next] "+r"(next), [left] "+r"(left)
         :
