@@ -13,7 +13,8 @@
 #include "fp_state.h"
 #include "sum.h"
 
-extern const char* const kernel_vectors;
+extern const char* const kernel_vectors[];
+extern const std::size_t kernel_vector_count;
 
 namespace {
 
@@ -39,12 +40,10 @@ TEST(Vectors, KernelsMatchTheModel) {
     // QEMU rounds a binary64 operand to 24 bits as it loads it when the x87
     // precision is 24 bits; the hardware loads it exactly.
     const bool skip_x87_24_bits = std::getenv("SUMORDER_EMULATOR") != nullptr;
-    std::istringstream lines(kernel_vectors);
-    std::string line;
     std::map<std::string, int> compared;
     int mismatches = 0;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
+    for (std::size_t v = 0; v < kernel_vector_count; ++v) {
+        const std::string line = kernel_vectors[v];
         std::istringstream in(line);
         std::string unit, rounding;
         unsigned bits = 53;
@@ -79,6 +78,7 @@ TEST(Vectors, KernelsMatchTheModel) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+    EXPECT_GE(kernel_vector_count, 4800u);
     EXPECT_GE(compared.size(), skip_x87_24_bits ? 12u : 16u);
 }
 
