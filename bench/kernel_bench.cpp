@@ -2,6 +2,7 @@
 // nanoseconds per element, and the ratio kernel / compiler loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -34,10 +35,10 @@ constexpr contender contenders[] = {
 };
 
 std::vector<double> values_of(int size) {
-    std::mt19937_64 random(size);
+    std::mt19937_64 random(static_cast<std::uint64_t>(size));
     std::uniform_real_distribution<double> uniform(1.0, 2.0);  // no subnormals or overflow
     std::vector<double> values(static_cast<std::size_t>(size));
-    for (double& value : values) value = uniform(random);
+    std::generate(values.begin(), values.end(), [&] { return uniform(random); });
     return values;
 }
 
@@ -48,7 +49,8 @@ void run(benchmark::State& state, summer sum, int size) {
     }
     // Seconds per element; the console shows it with an SI prefix ("1.86n").
     state.counters["per_element"] = benchmark::Counter(
-        static_cast<double>(size), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(size),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Keeps each run's time per element so that the ratios come from this one
@@ -71,8 +73,9 @@ public:
 int main(int argc, char** argv) {
     for (const int size : sizes) {
         for (const contender& c : contenders) {
-            benchmark::RegisterBenchmark((std::string(c.name) + "/" + std::to_string(size)).c_str(),
-                                         [c, size](benchmark::State& state) { run(state, c.sum, size); });
+            benchmark::RegisterBenchmark(
+                (std::string(c.name) + "/" + std::to_string(size)).c_str(),
+                [c, size](benchmark::State& state) { run(state, c.sum, size); });
         }
     }
     benchmark::Initialize(&argc, argv);
@@ -85,11 +88,12 @@ int main(int argc, char** argv) {
         auto ns = [&](const char* name) {
             return reporter.ns_per_element[std::string(name) + "/" + std::to_string(size)];
         };
-        if (ns("sum_fpu") == 0 || ns("x87_loop") == 0 || ns("sum_xmm") == 0 || ns("sse2_loop") == 0) {
+        if (ns("sum_fpu") == 0 || ns("x87_loop") == 0 || ns("sum_xmm") == 0 ||
+            ns("sse2_loop") == 0) {
             continue;  // filtered out
         }
-        std::printf("%9d  %12.3f %12.3f %7.2f  %12.3f %12.3f %7.2f\n", size, ns("sum_fpu"), ns("x87_loop"),
-                    ns("sum_fpu") / ns("x87_loop"), ns("sum_xmm"), ns("sse2_loop"),
+        std::printf("%9d  %12.3f %12.3f %7.2f  %12.3f %12.3f %7.2f\n", size, ns("sum_fpu"),
+                    ns("x87_loop"), ns("sum_fpu") / ns("x87_loop"), ns("sum_xmm"), ns("sse2_loop"),
                     ns("sum_xmm") / ns("sse2_loop"));
     }
     benchmark::Shutdown();

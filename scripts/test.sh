@@ -9,7 +9,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(linux-x64 linux-x64-clang linux-x86 windows-x64 windows-x86)
+all_targets=(linux-x64 linux-x64-clang linux-x64-sanitize linux-x86 windows-x64 windows-x86 static-analysis)
 targets=("${@:-${all_targets[@]}}")
 
 # The Debian packages each target needs; wine32 never (it cannot run here).
@@ -18,6 +18,8 @@ packages_for() {
     case $1 in
         linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev" ;;
         linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev" ;;
+        linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
+        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libmpfr-dev libgmp-dev" ;;
         linux-x86) echo "$common g++-multilib qemu-user" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
         windows-x86) echo "$common g++-mingw-w64-i686-posix" ;;
@@ -32,6 +34,10 @@ has_toolchain() {
         linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
             [ -f /usr/include/benchmark/benchmark.h ] ;;
         linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
+        linux-x64-sanitize) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
+        static-analysis) command -v clang++ >/dev/null && command -v clang-format >/dev/null &&
+            command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null &&
+            [ -f /usr/include/mpfr.h ] ;;
         linux-x86) command -v qemu-i386 >/dev/null &&
             echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
         windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;
@@ -65,6 +71,17 @@ for target in "${targets[@]}"; do
     target_start=$(date +%s)
     log=build/$target.test.log
     mkdir -p build
+    if [ "$target" = static-analysis ]; then
+        if scripts/lint.sh 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" = 0 ]; then
+            summary[$target]="ok: clang-format, clang-tidy, cppcheck clean in $(($(date +%s) - target_start)) s"
+            passed_total=$((passed_total + 3))
+        else
+            summary[$target]="FAILED: findings (log: $log)"
+            failed_total=$((failed_total + 1))
+            status=1
+        fi
+        continue
+    fi
     if cmake --preset "$target" >"build/$target.configure.log" 2>&1 &&
         cmake --build --preset "$target" -j "$(nproc)" >"build/$target.build.log" 2>&1; then
         ctest --preset "$target" -j 2 2>&1 | tee "$log"

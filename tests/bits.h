@@ -1,6 +1,7 @@
 // Expectations as exact binary64 bit patterns.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -11,8 +12,8 @@ inline double to_double(std::uint64_t pattern) { return std::bit_cast<double>(pa
 inline std::uint64_t of(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 inline std::vector<double> run_of(const std::vector<std::uint64_t>& patterns) {
-    std::vector<double> run;
-    for (const std::uint64_t pattern : patterns) run.push_back(to_double(pattern));
+    std::vector<double> run(patterns.size());
+    std::transform(patterns.begin(), patterns.end(), run.begin(), to_double);
     return run;
 }
 

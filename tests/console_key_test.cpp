@@ -15,7 +15,10 @@ constexpr std::uint16_t focus = 0x0010;
 
 struct record_case {
     const char* name;
+    // Read through GetParam(), which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
     console_key::event record;
+    // cppcheck-suppress unusedStructMember
     bool ends;
 };
 
@@ -27,6 +30,7 @@ TEST_P(ConsoleKey, EndsWaitOnlyForAKeyThatYieldsSomething) {
     EXPECT_EQ(console_key::ends_wait(GetParam().record), GetParam().ends);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Records, ConsoleKey, testing::Values(
     record_case{"letter", {key, true, 0x41, 'a'}, true},
     record_case{"enter", {key, true, 0x0D, '\r'}, true},
@@ -58,5 +62,6 @@ INSTANTIATE_TEST_SUITE_P(Records, ConsoleKey, testing::Values(
     record_case{"window_size", {window_size, false, 0, 0}, false},
     record_case{"menu", {menu, false, 0, 0}, false},
     record_case{"focus", {focus, false, 0, 0}, false}));
+// clang-format on
 
 }  // namespace

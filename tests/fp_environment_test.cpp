@@ -16,10 +16,9 @@ struct word_case {
     std::optional<std::uint16_t> loaded;  // nothing when the step loads nothing
 };
 
-void PrintTo(const word_case& c, std::ostream* os) {
-    *os << std::hex << "0x" << c.start;
-}
+void PrintTo(const word_case& c, std::ostream* os) { *os << std::hex << "0x" << c.start; }
 
+// clang-format off
 const word_case word_cases[] = {
     {0x027F, std::nullopt},  // already 53 bits: nothing to load
     {0x037F, 0x023F},        // FNINIT's word: 64 bits
@@ -33,6 +32,7 @@ const word_case word_cases[] = {
     {0xE3FF, 0x023F},        // every reserved bit set: all cleared
     {0xE2C0, std::nullopt},  // 53 bits with reserved bits: nothing loaded
 };
+// clang-format on
 
 class NewControlWord : public testing::TestWithParam<word_case> {};
 

@@ -12,11 +12,14 @@ using keystroke::scan;
 
 struct bytes_case {
     std::string bytes;
+    // Read through GetParam(), which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
     scan expected;
 };
 
 void PrintTo(const bytes_case& c, std::ostream* os) {
-    for (const char byte : c.bytes) *os << "\\x" << std::hex << int{static_cast<unsigned char>(byte)};
+    for (const char byte : c.bytes)
+        *os << "\\x" << std::hex << int{static_cast<unsigned char>(byte)};
 }
 
 class Keystroke : public testing::TestWithParam<bytes_case> {};
@@ -27,6 +30,7 @@ TEST_P(Keystroke, EndsWhereTheKeyEnds) {
     EXPECT_EQ(keystroke::scan_bytes(raw), GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Characters, Keystroke, testing::Values(
     bytes_case{"a", scan::complete},
     bytes_case{"\x03", scan::complete},          // Ctrl+C is a plain byte
@@ -40,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, Keystroke, testing::Values(
     bytes_case{"\xC3" "a", scan::complete},      // malformed: stops at the stray byte
     bytes_case{"\x80", scan::complete},          // a lone continuation byte
     bytes_case{"\xFF", scan::complete}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(EscapeSequences, Keystroke, testing::Values(
     bytes_case{"\x1B", scan::incomplete},        // Escape, or a sequence to come
     bytes_case{"\x1B[", scan::incomplete},
@@ -58,5 +64,6 @@ INSTANTIATE_TEST_SUITE_P(EscapeSequences, Keystroke, testing::Values(
     bytes_case{"\x1B\x1B[A", scan::complete},    // Alt+Up on some terminals
     bytes_case{std::string("\x1B[") + std::string(29, '1'), scan::incomplete},
     bytes_case{std::string("\x1B[") + std::string(30, '1'), scan::complete}));  // runaway: cut off
+// clang-format on
 
 }  // namespace

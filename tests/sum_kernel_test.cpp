@@ -26,8 +26,6 @@ struct kernel_case {
 
 void PrintTo(const kernel_case& c, std::ostream* os) { *os << c.name; }
 
-
-
 std::string case_name(const testing::TestParamInfo<kernel_case>& param) { return param.param.name; }
 
 class KernelSums : public testing::TestWithParam<kernel_case> {
@@ -62,6 +60,7 @@ constexpr std::uint64_t one_twenty = 0x405E000000000000;
 constexpr std::uint64_t one_forty_seven = 0x4062600000000000;
 constexpr std::uint64_t one_thirty_seven = 0x4061200000000000;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Orderings, KernelSums, testing::Values(
     kernel_case{"o1", {e20, seventeen, minus_ten, one_thirty, minus_e20}, plus_zero, plus_zero},
     kernel_case{"o2", {e20, minus_ten, one_thirty, minus_e20, seventeen}, seventeen, seventeen},
@@ -70,19 +69,25 @@ INSTANTIATE_TEST_SUITE_P(Orderings, KernelSums, testing::Values(
     kernel_case{"o5", {e20, minus_e20, seventeen, minus_ten, one_thirty}, one_thirty_seven, one_thirty_seven},
     kernel_case{"o6", {e20, seventeen, one_thirty, minus_e20, minus_ten}, minus_ten, minus_ten}),
     case_name);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SignedZero, KernelSums, testing::Values(
     kernel_case{"lone_minus_zero", {minus_zero}, plus_zero, plus_zero},
     kernel_case{"minus_zeros", {minus_zero, minus_zero, minus_zero}, plus_zero, plus_zero},
     kernel_case{"exact_cancellation", {e20, minus_e20}, plus_zero, plus_zero}),
     case_name);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Subnormals, KernelSums, testing::Values(
     kernel_case{"lone_subnormal", {max_subnormal}, max_subnormal, max_subnormal},
     kernel_case{"two_smallest", {min_subnormal, min_subnormal}, 0x0000000000000002, 0x0000000000000002},
     kernel_case{"normal_to_subnormal", {min_normal, minus_min_subnormal}, max_subnormal, max_subnormal}),
     case_name);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Infinities, KernelSums, testing::Values(
     kernel_case{"plus", {plus_inf, one, plus_inf}, plus_inf, plus_inf},
     kernel_case{"minus", {minus_inf, minus_max_finite}, minus_inf, minus_inf},
@@ -92,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Infinities, KernelSums, testing::Values(
     kernel_case{"xmm_overflow_meets_other_sign", {minus_max_finite, minus_max_finite, plus_inf},
                 plus_inf, default_nan}),
     case_name);
+// clang-format on
 
 // Past the largest binary64 the x87 register stays finite; SSE2 does not.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(BeyondBinary64, KernelSums, testing::Values(
     kernel_case{"max_max_minus_max", {max_finite, max_finite, minus_max_finite}, max_finite, plus_inf},
     kernel_case{"back_to_zero", {max_finite, max_finite, minus_max_finite, minus_max_finite},
@@ -101,11 +108,14 @@ INSTANTIATE_TEST_SUITE_P(BeyondBinary64, KernelSums, testing::Values(
     kernel_case{"powers_of_two", {two_1023, two_1023, minus_two_1023}, two_1023, plus_inf},
     kernel_case{"overflow_at_the_end", {max_finite, max_finite}, plus_inf, plus_inf}),
     case_name);
+// clang-format on
 
-constexpr const char* qemu_sse_nan = "QEMU's ADDSD picks a NaN by the x87 rule, not the first operand's";
+constexpr const char* qemu_sse_nan =
+    "QEMU's ADDSD picks a NaN by the x87 rule, not the first operand's";
 
 // SSE2 keeps the first NaN; the x87 keeps a quiet NaN over a signalling one
 // and otherwise the larger significand. Either way a NaN comes back quiet.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(NaNs, KernelSums, testing::Values(
     kernel_case{"quiet_unchanged", {one, 0x7FF8000000000123, two}, 0x7FF8000000000123, 0x7FF8000000000123},
     kernel_case{"signalling_quieted", {one, 0x7FF0000000000123, two}, 0x7FF8000000000123, 0x7FF8000000000123},
@@ -120,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(NaNs, KernelSums, testing::Values(
                 "QEMU picks the larger quieted significand, even from a signalling NaN"},
     kernel_case{"nan_meets_infinity", {plus_inf, 0x7FF8000000000042, minus_inf}, 0x7FF8000000000042, 0x7FF8000000000042}),
     case_name);
+// clang-format on
 
 TEST(KernelContract, CountBelowOneReadsNothing) {
     for (const std::int32_t count : {0, -1, INT32_MIN}) {
@@ -141,7 +152,9 @@ struct unit_case {
 
 void PrintTo(const unit_case& c, std::ostream* os) { *os << c.name; }
 
-std::string unit_case_name(const testing::TestParamInfo<unit_case>& param) { return param.param.name; }
+std::string unit_case_name(const testing::TestParamInfo<unit_case>& param) {
+    return param.param.name;
+}
 
 class KernelUnits : public testing::TestWithParam<unit_case> {
 protected:
@@ -162,6 +175,7 @@ constexpr std::uint64_t two_minus_60 = 0x3C30000000000000;
 constexpr std::uint64_t two_minus_30 = 0x3E10000000000000;
 constexpr std::uint64_t one_plus_ulp = 0x3FF0000000000001;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Controls, KernelUnits, testing::Values(
     unit_case{"x87_64_bit_precision", 0x037F, 0x1F80,
               {e20, seventeen, minus_ten, one_thirty, minus_e20}, 0x4061000000000000 /* 136 */, plus_zero},
@@ -171,5 +185,6 @@ INSTANTIATE_TEST_SUITE_P(Controls, KernelUnits, testing::Values(
     // Round down: an exact cancellation gives -0.0.
     unit_case{"both_round_down", 0x067F, 0x3F80, {e20, minus_e20}, minus_zero, minus_zero}),
     unit_case_name);
+// clang-format on
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(Vectors, KernelsMatchTheModel) {
         const auto n = static_cast<std::int32_t>(count);
         double got;
         if (unit == "fpu") {
-            fp_state::set_control_word(static_cast<std::uint16_t>(0x003F | precision_field(bits) << 8 | rc << 10));
+            fp_state::set_control_word(
+                static_cast<std::uint16_t>(0x003F | precision_field(bits) << 8 | rc << 10));
             got = sum_fpu(run.data(), n);
         } else {
             fp_state::set_mxcsr(0x1F80u | rc << 13);
@@ -71,7 +72,12 @@ TEST(Vectors, KernelsMatchTheModel) {
         fp_state::set_control_word(fp_state::program_control_word);
         fp_state::set_mxcsr(fp_state::program_mxcsr);
 
-        ++compared[unit + " " + std::to_string(bits) + " " + rounding];
+        std::string mode = unit;
+        mode += ' ';
+        mode += std::to_string(bits);
+        mode += ' ';
+        mode += rounding;
+        ++compared[mode];
         const std::uint64_t actual = std::bit_cast<std::uint64_t>(got);
         if (actual != expected && mismatches++ < 20) {
             ADD_FAILURE() << "got " << std::hex << actual << " for: " << line;

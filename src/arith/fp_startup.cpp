@@ -7,8 +7,6 @@
 
 namespace {
 
-[[gnu::constructor(101), gnu::used]] void establish_fp_environment() {
-    init_fp_environment();
-}
+[[gnu::constructor(101), gnu::used]] void establish_fp_environment() { init_fp_environment(); }
 
 }  // namespace

@@ -9,14 +9,16 @@
     double sum;
     const double* next = values;
     std::int32_t left = count;
-    asm("pxor %[sum], %[sum]\n"      // low lane = +0.0
+    // clang-format off
+    asm("pxor %[sum], %[sum]\n"       // low lane = +0.0
         "1:\n\t"
-        "addsd (%[next]), %[sum]\n\t" // rounded to binary64 under MXCSR
+        "addsd (%[next]), %[sum]\n\t"  // rounded to binary64 under MXCSR
         "add $8, %[next]\n\t"
         "sub $1, %[left]\n\t"
         "jnz 1b"
         : [sum] "=&x"(sum), [next] "+r"(next), [left] "+r"(left)
         :
         : "cc", "memory");
+    // clang-format on
     return sum;
 }

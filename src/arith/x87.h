@@ -12,14 +12,10 @@ inline std::uint16_t store_control_word() {
     return word;
 }
 
-inline void load_control_word(std::uint16_t word) {
-    asm volatile("fldcw %0" : : "m"(word));
-}
+inline void load_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
 // FNCLEX: clears the exception flags, ES, SF and busy without delivering a
 // pending exception.
-inline void clear_exceptions() {
-    asm volatile("fnclex");
-}
+inline void clear_exceptions() { asm volatile("fnclex"); }
 
 }  // namespace x87

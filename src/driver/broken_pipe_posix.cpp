@@ -4,8 +4,6 @@
 
 namespace {
 
-[[gnu::constructor, gnu::used]] void ignore_broken_pipe() {
-    std::signal(SIGPIPE, SIG_IGN);
-}
+[[gnu::constructor, gnu::used]] void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace

@@ -16,10 +16,10 @@ inline constexpr std::uint16_t vk_f1 = 0x70;
 inline constexpr std::uint16_t vk_f12 = 0x7B;
 
 struct event {
-    std::uint16_t type;          // EventType
-    bool key_down;               // KeyEvent.bKeyDown
-    std::uint16_t virtual_key;   // KeyEvent.wVirtualKeyCode
-    char character;              // KeyEvent.uChar.AsciiChar
+    std::uint16_t type;         // EventType
+    bool key_down;              // KeyEvent.bKeyDown
+    std::uint16_t virtual_key;  // KeyEvent.wVirtualKeyCode
+    char character;             // KeyEvent.uChar.AsciiChar
 };
 
 // A key press that yields a character, or one of F1-F12 and the cursor and

@@ -33,9 +33,9 @@ bool read_ending_key() {
 
 int wait_for_key() {
     if (console_input == INVALID_HANDLE_VALUE) {
-        console_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+        console_input =
+            CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (console_input == INVALID_HANDLE_VALUE) return -1;  // no console
     }
     DWORD saved_mode;

@@ -18,12 +18,9 @@ constexpr int ordering_length = 5;
 // The x87 result goes through %.2lf and the SSE2 one through %.2f; both print
 // a double alike.
 constexpr const char* result_formats[ordering_count] = {
-    "Sum 1 (FPU) = %.2lf Sum 1 (XMM) = %.2f\n",
-    "Sum 2 (FPU) = %.2lf Sum 2 (XMM) = %.2f\n",
-    "Sum 3 (FPU) = %.2lf Sum 3 (XMM) = %.2f\n",
-    "Sum 4 (FPU) = %.2lf Sum 4 (XMM) = %.2f\n",
-    "Sum 5 (FPU) = %.2lf Sum 5 (XMM) = %.2f\n",
-    "Sum 6 (FPU) = %.2lf Sum 6 (XMM) = %.2f\n",
+    "Sum 1 (FPU) = %.2lf Sum 1 (XMM) = %.2f\n", "Sum 2 (FPU) = %.2lf Sum 2 (XMM) = %.2f\n",
+    "Sum 3 (FPU) = %.2lf Sum 3 (XMM) = %.2f\n", "Sum 4 (FPU) = %.2lf Sum 4 (XMM) = %.2f\n",
+    "Sum 5 (FPU) = %.2lf Sum 5 (XMM) = %.2f\n", "Sum 6 (FPU) = %.2lf Sum 6 (XMM) = %.2f\n",
 };
 
 }  // namespace
@@ -32,12 +29,8 @@ int main() {
     // Next to 1e20 binary64 values are 16384 apart, so each ordering keeps
     // only the small values that come after -1e20.
     const double sum_orderings[ordering_count][ordering_length] = {
-        {1e20, 17, -10, 130, -1e20},
-        {1e20, -10, 130, -1e20, 17},
-        {1e20, 17, -1e20, -10, 130},
-        {1e20, -10, -1e20, 130, 17},
-        {1e20, -1e20, 17, -10, 130},
-        {1e20, 17, 130, -1e20, -10},
+        {1e20, 17, -10, 130, -1e20}, {1e20, -10, 130, -1e20, 17}, {1e20, 17, -1e20, -10, 130},
+        {1e20, -10, -1e20, 130, 17}, {1e20, -1e20, 17, -10, 130}, {1e20, 17, 130, -1e20, -10},
     };
 
     double fpu[ordering_count];

@@ -23,6 +23,14 @@ class WindowsImage(unittest.TestCase):
         self.assertEqual(self.image.magic, PE32_PLUS if WIDE else PE32)
         self.assertEqual(self.image.subsystem, SUBSYSTEM_CONSOLE)
 
+    def test_aslr_and_dep(self):
+        dynamic_base, nx_compat, high_entropy_va = 0x0040, 0x0100, 0x0020
+        flags = self.image.dll_characteristics
+        self.assertTrue(flags & dynamic_base, "no ASLR")
+        self.assertTrue(flags & nx_compat, "no DEP")
+        if WIDE:
+            self.assertTrue(flags & high_entropy_va, "no high-entropy ASLR")
+
     def test_imports_only_system_dlls(self):
         self.assertTrue(self.image.imports)
         for dll in self.image.imports:

@@ -23,7 +23,8 @@ namespace {
 using model::precision;
 using model::rounding;
 
-constexpr rounding roundings[] = {rounding::nearest, rounding::down, rounding::up, rounding::toward_zero};
+constexpr rounding roundings[] = {rounding::nearest, rounding::down, rounding::up,
+                                  rounding::toward_zero};
 constexpr precision precisions[] = {precision::bits24, precision::bits53, precision::bits64};
 constexpr const char* rounding_names[] = {"nearest", "down", "up", "toward_zero"};
 
@@ -77,9 +78,9 @@ TEST(Differential, KernelsMatchTheModelBitForBit) {
         if (std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got)) return;
         ++t.mismatched;
         if (reported++ < 20) {
-            ADD_FAILURE() << mode << ": model " << std::hex << std::bit_cast<std::uint64_t>(expected)
-                          << ", kernel " << std::bit_cast<std::uint64_t>(got) << ", run"
-                          << describe(run);
+            ADD_FAILURE() << mode << ": model " << std::hex
+                          << std::bit_cast<std::uint64_t>(expected) << ", kernel "
+                          << std::bit_cast<std::uint64_t>(got) << ", run" << describe(run);
         }
     };
 
@@ -90,8 +91,9 @@ TEST(Differential, KernelsMatchTheModelBitForBit) {
             const rounding mode = roundings[m];
             for (const precision width : precisions) {
                 const double expected = model::sum_fpu(run, width, mode);
-                const double got = under(model::x87_control_word(width, mode), fp_state::program_mxcsr,
-                                         [&] { return sum_fpu(run.data(), count); });
+                const double got =
+                    under(model::x87_control_word(width, mode), fp_state::program_mxcsr,
+                          [&] { return sum_fpu(run.data(), count); });
                 check("sum_fpu pc" + std::to_string(static_cast<unsigned>(width)) + " " +
                           rounding_names[m],
                       run, expected, got);
@@ -104,7 +106,8 @@ TEST(Differential, KernelsMatchTheModelBitForBit) {
     }
 
     for (const auto& [mode, t] : tallies) {
-        std::printf("%-26s %8ld compared %6ld mismatched\n", mode.c_str(), t.compared, t.mismatched);
+        std::printf("%-26s %8ld compared %6ld mismatched\n", mode.c_str(), t.compared,
+                    t.mismatched);
     }
 }
 

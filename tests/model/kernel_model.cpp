@@ -7,10 +7,14 @@ namespace {
 
 mpfr_rnd_t to_mpfr(rounding mode) {
     switch (mode) {
-        case rounding::nearest: return MPFR_RNDN;
-        case rounding::down: return MPFR_RNDD;
-        case rounding::up: return MPFR_RNDU;
-        case rounding::toward_zero: return MPFR_RNDZ;
+        case rounding::nearest:
+            return MPFR_RNDN;
+        case rounding::down:
+            return MPFR_RNDD;
+        case rounding::up:
+            return MPFR_RNDU;
+        case rounding::toward_zero:
+            return MPFR_RNDZ;
     }
     return MPFR_RNDN;
 }

@@ -15,7 +15,8 @@ namespace {
 using model::precision;
 using model::rounding;
 
-constexpr rounding roundings[] = {rounding::nearest, rounding::down, rounding::up, rounding::toward_zero};
+constexpr rounding roundings[] = {rounding::nearest, rounding::down, rounding::up,
+                                  rounding::toward_zero};
 constexpr const char* rounding_names[] = {"nearest", "down", "up", "toward_zero"};
 constexpr precision precisions[] = {precision::bits24, precision::bits53, precision::bits64};
 
@@ -23,7 +24,8 @@ constexpr int run_count = 300;
 constexpr int max_length = 12;
 
 void print_case(const char* prefix, double expected, const std::vector<double>& run) {
-    std::printf("%s %016" PRIx64 " %zu", prefix, std::bit_cast<std::uint64_t>(expected), run.size());
+    std::printf("%s %016" PRIx64 " %zu", prefix, std::bit_cast<std::uint64_t>(expected),
+                run.size());
     for (const double value : run) std::printf(" %016" PRIx64, std::bit_cast<std::uint64_t>(value));
     std::printf("\n");
 }

@@ -13,8 +13,9 @@ constexpr std::uint64_t max_finite_bits = 0x7FEFFFFFFFFFFFFF;
 }  // namespace
 
 std::string_view run_generator::kind_name(int kind) {
-    constexpr std::string_view names[kind_count] = {
-        "uniform bits", "cancellation", "ties", "subnormal boundary", "top of range", "mixed scales"};
+    constexpr std::string_view names[kind_count] = {"uniform bits", "cancellation",
+                                                    "ties",         "subnormal boundary",
+                                                    "top of range", "mixed scales"};
     return names[kind];
 }
 
@@ -41,8 +42,8 @@ double run_generator::near_max() {
 
 double run_generator::tiny() {
     // Subnormals and normals just above 2^-1022, with either sign.
-    const std::uint64_t magnitude = (random_() & 1) != 0 ? random_() % 0x0020000000000000
-                                                           : random_() % 64;
+    const std::uint64_t magnitude =
+        (random_() & 1) != 0 ? random_() % 0x0020000000000000 : random_() % 64;
     return std::bit_cast<double>(magnitude | (random_() & sign_bit));
 }
 
@@ -81,16 +82,19 @@ std::vector<double> run_generator::next(int max_length) {
                 break;
             }
             case 2:
-                value = i == 0 || (random_() & 3) == 0 ? with_exponent(static_cast<int>(random_() % 40) - 20)
-                                                       : tie_partner(run[0]);
+                value = i == 0 || (random_() & 3) == 0
+                            ? with_exponent(static_cast<int>(random_() % 40) - 20)
+                            : tie_partner(run[0]);
                 break;
             case 3:
-                value = (random_() & 3) == 0 ? with_exponent(-1022 + static_cast<int>(random_() % 4))
-                                             : tiny();
+                value = (random_() & 3) == 0
+                            ? with_exponent(-1022 + static_cast<int>(random_() % 4))
+                            : tiny();
                 break;
             case 4:
-                value = (random_() & 3) == 0 ? with_exponent(static_cast<int>(random_() % 2046) - 1022)
-                                             : near_max();
+                value = (random_() & 3) == 0
+                            ? with_exponent(static_cast<int>(random_() % 2046) - 1022)
+                            : near_max();
                 break;
             default:
                 value = with_exponent(static_cast<int>(random_() % 2046) - 1022);

@@ -1,0 +1,16 @@
+# What the shipped executables are linked with so that a memory fault is hard
+# to turn into code execution: sumorder_hardening, for executables.
+add_library(sumorder_hardening INTERFACE)
+if(WIN32)
+    # ASLR (with high entropy on x64) and DEP in the PE header.
+    target_link_options(sumorder_hardening INTERFACE
+        -Wl,--dynamicbase -Wl,--nxcompat
+        $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},8>:-Wl,--high-entropy-va>)
+else()
+    set(optimized $<NOT:$<CONFIG:Debug>>)
+    target_compile_options(sumorder_hardening INTERFACE
+        -fPIE -fstack-protector-strong
+        $<${optimized}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    target_link_options(sumorder_hardening INTERFACE
+        -pie -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+endif()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# clang-format, clang-tidy and cppcheck over the project's own sources and
+# tests; any finding fails. clang-tidy reads the linux-x64-clang build's
+# compile commands.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+status=0
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '_windows\.cpp$')
+
+echo "== clang-format"
+clang-format --dry-run --Werror "${sources[@]}" || status=1
+
+echo "== clang-tidy"
+mkdir -p build
+cmake --preset linux-x64-clang >/dev/null || status=1
+# Every check is an error (.clang-tidy), so the exit status carries findings.
+if ! clang-tidy -p build/linux-x64-clang --quiet "${units[@]}" >build/clang-tidy.log 2>&1; then
+    grep -E -A3 ': (warning|error):' build/clang-tidy.log
+    status=1
+fi
+
+echo "== cppcheck"
+cppcheck --enable=warning,style,performance,portability --std=c++20 --library=googletest \
+    --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem --quiet \
+    -I src/arith -I src/driver -I tests -I tests/model src tests bench || status=1
+
+if [ $status = 0 ]; then echo "lint: 3 passed, 0 failed"; else echo "lint: findings above"; fi
+exit $status
