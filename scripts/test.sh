@@ -109,7 +109,7 @@ done
 echo
 echo "== matrix, $(($(date +%s) - start)) s"
 for target in "${targets[@]}"; do
-    printf '%-16s %s\n' "$target" "${summary[$target]}"
+    printf '%-20s %s\n' "$target" "${summary[$target]}"
 done
 echo "matrix: $passed_total passed, $failed_total failed"
 exit $status
