@@ -13,7 +13,6 @@ inline constexpr std::uint16_t program_control_word = 0x027F;
 inline constexpr std::uint32_t program_mxcsr = 0x1F80;
 // Everything in MXCSR but the sticky exception flags.
 inline constexpr std::uint32_t mxcsr_control_fields = 0xFFC0;
-inline constexpr std::uint32_t mxcsr_exception_flags = 0x003F;
 // x87 status word: exception flags, SF, ES and busy.
 inline constexpr std::uint16_t x87_exception_state = 0x80FF;
 
