@@ -96,11 +96,21 @@ bool read_keystroke() {
     return true;
 }
 
+// The terminal never takes descriptor 0, 1 or 2: with standard output
+// closed, the report flushed at exit would otherwise land on the screen.
+int open_terminal() {
+    const int opened = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0 || opened > STDERR_FILENO) return opened;
+    const int moved = fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(opened);  // the standard descriptor goes back to being closed
+    return moved;
+}
+
 }  // namespace
 
 int wait_for_key() {
     if (terminal < 0) {
-        terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        terminal = open_terminal();
         if (terminal < 0) return -1;  // no controlling terminal
     }
     if (tcgetattr(terminal, &saved_mode) != 0) return -1;

@@ -109,7 +109,7 @@ class TerminalSession:
     its controlling terminal. The test holds the master side and a slave fd
     through which it reads the terminal's modes and input queue."""
 
-    def __init__(self, stdin_devnull=False, typeahead=b""):
+    def __init__(self, stdin_devnull=False, typeahead=b"", closed_fd=None):
         self.master, self.slave = os.openpty()
         self.modes_before = termios.tcgetattr(self.slave)
         if typeahead:
@@ -119,7 +119,9 @@ class TerminalSession:
 
         def become_controlling_terminal():
             _no_core_dumps()
-            fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+            fcntl.ioctl(1 if closed_fd == 2 else 2, termios.TIOCSCTTY, 0)
+            if closed_fd is not None:
+                os.close(closed_fd)
 
         self.process = subprocess.Popen(
             _command(PROGRAM),
@@ -192,3 +194,7 @@ class TerminalSession:
 
     def modes(self):
         return termios.tcgetattr(self.slave)
+
+    def has_fd(self, fd):
+        """Whether the program (or the emulator that runs it) holds fd."""
+        return os.path.exists(f"/proc/{self.process.pid}/fd/{fd}")

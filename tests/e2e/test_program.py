@@ -130,6 +130,27 @@ class KeyWait(unittest.TestCase):
             session.press(b"q")
             self.assertEqual(session.wait_for_exit(), 0)
 
+    @unittest.skipIf(WINDOWS, "POSIX descriptors")
+    def test_closed_standard_descriptor_stays_closed(self):
+        """The terminal that the wait opens never fills a closed standard
+        descriptor, so a closed standard output loses the report instead of
+        showing it on the screen at exit."""
+        for fd in (0, 1, 2):
+            with self.subTest(fd=fd), TerminalSession(closed_fd=fd) as session:
+                session.wait_for_raw_mode()
+                self.assertFalse(session.has_fd(fd), "the terminal took the closed descriptor")
+                self.assertTrue(session.still_running_after(0.3))
+                before_key = render(session.screen)[0]
+                session.press(b"x")
+                self.assertEqual(session.wait_for_exit(), 0)
+                rows = render(session.screen)[0]
+                if fd == 1:
+                    self.assertEqual((before_key, rows), ([""], [""]), "output reached the screen")
+                else:
+                    self.assertEqual(rows[: len(REPORT_LINES)], REPORT_LINES)
+                    self.assertEqual(rows[len(REPORT_LINES) :], [""])
+                self.assertEqual(session.modes(), session.modes_before)
+
     @unittest.skipIf(WINDOWS, "POSIX signals")
     def test_ending_signal_restores_the_terminal_first(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
