@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bits.h"
+#include "emulated_cpu.h"
 #include "fp_state.h"
 #include "sum.h"
 
@@ -20,7 +20,7 @@ struct kernel_case {
     std::vector<std::uint64_t> run;
     std::uint64_t fpu;
     std::uint64_t xmm;
-    // Set where an instruction emulator is known to compute otherwise.
+    // Set where QEMU's software x87 or SSE2 is known to compute otherwise.
     const char* emulator_differs = nullptr;
 };
 
@@ -40,7 +40,7 @@ protected:
 // Each kernel also leaves the run and every control field as it found them.
 TEST_P(KernelSums, GivesExactBits) {
     const kernel_case& c = GetParam();
-    if (c.emulator_differs != nullptr && std::getenv("SUMORDER_EMULATOR") != nullptr) {
+    if (c.emulator_differs != nullptr && emulated_cpu::is_tcg()) {
         GTEST_SKIP() << c.emulator_differs;
     }
     const std::vector<double> run = run_of(c.run);

@@ -4,12 +4,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "emulated_cpu.h"
 #include "fp_state.h"
 #include "sum.h"
 
@@ -35,13 +35,17 @@ std::uint64_t hex(std::istream& in) {
     return std::stoull(word, nullptr, 16);
 }
 
-TEST(Vectors, KernelsMatchTheModel) {
-    const fp_state::guard guard;
-    // QEMU rounds a binary64 operand to 24 bits as it loads it when the x87
-    // precision is 24 bits; the hardware loads it exactly.
-    const bool skip_x87_24_bits = std::getenv("SUMORDER_EMULATOR") != nullptr;
+// The vectors of the modes that `wanted` accepts, run through the kernels:
+// how many of each mode were compared, and how many differed.
+struct comparison {
     std::map<std::string, int> compared;
     int mismatches = 0;
+};
+
+template <typename Wanted>
+comparison compare_vectors(Wanted wanted) {
+    const fp_state::guard guard;
+    comparison result;
     for (std::size_t v = 0; v < kernel_vector_count; ++v) {
         const std::string line = kernel_vectors[v];
         std::istringstream in(line);
@@ -55,8 +59,8 @@ TEST(Vectors, KernelsMatchTheModel) {
         in >> count;
         std::vector<double> run;
         for (std::size_t i = 0; i < count; ++i) run.push_back(std::bit_cast<double>(hex(in)));
-        ASSERT_EQ(run.size(), count) << line;
-        if (unit == "fpu" && bits == 24 && skip_x87_24_bits) continue;
+        EXPECT_EQ(run.size(), count) << line;
+        if (run.size() != count || !wanted(unit, bits)) continue;
 
         const unsigned rc = rounding_field(rounding);
         const auto n = static_cast<std::int32_t>(count);
@@ -77,15 +81,33 @@ TEST(Vectors, KernelsMatchTheModel) {
         mode += std::to_string(bits);
         mode += ' ';
         mode += rounding;
-        ++compared[mode];
+        ++result.compared[mode];
         const std::uint64_t actual = std::bit_cast<std::uint64_t>(got);
-        if (actual != expected && mismatches++ < 20) {
+        if (actual != expected && result.mismatches++ < 20) {
             ADD_FAILURE() << "got " << std::hex << actual << " for: " << line;
         }
     }
-    EXPECT_EQ(mismatches, 0);
+    return result;
+}
+
+bool x87_at_24_bits(const std::string& unit, unsigned bits) { return unit == "fpu" && bits == 24; }
+
+TEST(Vectors, KernelsMatchTheModel) {
+    const comparison result = compare_vectors(
+        [](const std::string& unit, unsigned bits) { return !x87_at_24_bits(unit, bits); });
+    EXPECT_EQ(result.mismatches, 0);
     EXPECT_GE(kernel_vector_count, 4800u);
-    EXPECT_GE(compared.size(), skip_x87_24_bits ? 12u : 16u);
+    EXPECT_EQ(result.compared.size(), 12u);  // x87 at 53 and 64 bits and SSE2, 4 roundings each
+}
+
+TEST(Vectors, X87At24BitsMatchesTheModel) {
+    if (emulated_cpu::is_tcg()) {
+        GTEST_SKIP() << "QEMU's x87 rounds a binary64 operand to 24 bits as it loads it when "
+                        "the precision is 24 bits; the hardware loads it exactly";
+    }
+    const comparison result = compare_vectors(x87_at_24_bits);
+    EXPECT_EQ(result.mismatches, 0);
+    EXPECT_EQ(result.compared.size(), 4u);
 }
 
 }  // namespace
