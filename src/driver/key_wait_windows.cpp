@@ -3,6 +3,7 @@
 
 #include "console_key.h"
 #include "key_wait.h"
+#include "key_wait_windows.h"
 
 static_assert(console_key::key_event_type == KEY_EVENT);
 static_assert(console_key::vk_prior == VK_PRIOR && console_key::vk_down == VK_DOWN);
@@ -12,6 +13,7 @@ static_assert(console_key::vk_f1 == VK_F1 && console_key::vk_f12 == VK_F12);
 namespace {
 
 HANDLE console_input = INVALID_HANDLE_VALUE;  // opened on first use
+DWORD saved_mode = 0;
 
 bool read_ending_key() {
     for (;;) {
@@ -31,6 +33,13 @@ bool read_ending_key() {
 
 }  // namespace
 
+// Ctrl+Break and closing the console still end the process in mode 0: the
+// console must not stay in mode 0 for whatever uses it next.
+BOOL WINAPI console_wait::on_control_event(DWORD) {
+    SetConsoleMode(console_input, saved_mode);
+    return FALSE;
+}
+
 int wait_for_key() {
     if (console_input == INVALID_HANDLE_VALUE) {
         console_input =
@@ -38,12 +47,13 @@ int wait_for_key() {
                         nullptr, OPEN_EXISTING, 0, nullptr);
         if (console_input == INVALID_HANDLE_VALUE) return -1;  // no console
     }
-    DWORD saved_mode;
     if (!GetConsoleMode(console_input, &saved_mode)) return -1;
 
+    const bool handled = SetConsoleCtrlHandler(console_wait::on_control_event, TRUE) != FALSE;
     // Mode 0: no line input, no echo, and Ctrl+C arrives as a key. Pending
     // input is kept, so a key pressed before the wait ends it.
     const bool waited = SetConsoleMode(console_input, 0) && read_ending_key();
     SetConsoleMode(console_input, saved_mode);
+    if (handled) SetConsoleCtrlHandler(console_wait::on_control_event, FALSE);
     return waited ? 0 : -1;
 }
