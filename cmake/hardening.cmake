@@ -11,6 +11,8 @@ else()
     target_compile_options(sumorder_hardening INTERFACE
         -fPIE -fstack-protector-strong
         $<${optimized}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    # A target with SUMORDER_STATIC_PIE set links libc in as well.
     target_link_options(sumorder_hardening INTERFACE
-        -pie -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
+        $<IF:$<BOOL:$<TARGET_PROPERTY:SUMORDER_STATIC_PIE>>,-static-pie,-pie>
+        -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
 endif()

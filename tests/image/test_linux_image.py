@@ -1,6 +1,7 @@
-"""The Linux executable as a file: position independent, full RELRO with
-immediate binding, a stack that cannot execute, the stack protector and
-fortified library calls (read with binutils' readelf)."""
+"""The Linux executable as a file: a static position-independent executable
+with full RELRO and immediate binding, a stack that cannot execute, and the
+stack protector and fortified library calls in its own code (read with
+binutils' readelf and objdump)."""
 
 import os
 import subprocess
@@ -10,19 +11,18 @@ PROGRAM = os.environ["SUMORDER_PROGRAM"]
 COMPILER = os.environ.get("SUMORDER_COMPILER", "GNU")
 
 
-def readelf(*options):
-    return subprocess.run(
-        ["readelf", "--wide", *options, PROGRAM], capture_output=True, text=True, check=True
-    ).stdout
+def binutils(tool, *options):
+    return subprocess.run([tool, *options, PROGRAM], capture_output=True, text=True,
+                          check=True).stdout
 
 
 class LinuxImage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.header = readelf("--file-header")
-        cls.segments = readelf("--program-headers")
-        cls.dynamic = readelf("--dynamic")
-        cls.symbols = readelf("--dyn-syms")
+        cls.header = binutils("readelf", "--wide", "--file-header")
+        cls.segments = binutils("readelf", "--wide", "--program-headers")
+        cls.dynamic = binutils("readelf", "--wide", "--dynamic")
+        cls.main = binutils("objdump", "--no-show-raw-insn", "--disassemble=main")
 
     def segment_flags(self, name):
         for line in self.segments.splitlines():
@@ -31,9 +31,11 @@ class LinuxImage(unittest.TestCase):
                 return fields[-2] if fields[-1].startswith("0x") else fields[-1]
         return None
 
-    def test_position_independent(self):
+    def test_static_position_independent(self):
         self.assertIn("DYN (Position-Independent Executable file)", self.header)
         self.assertRegex(self.dynamic, r"FLAGS_1.*\bPIE\b")
+        self.assertIsNone(self.segment_flags("INTERP"), "a program interpreter is named")
+        self.assertNotIn("(NEEDED)", self.dynamic)
 
     def test_full_relro_with_immediate_binding(self):
         self.assertIsNotNone(self.segment_flags("GNU_RELRO"))
@@ -42,12 +44,15 @@ class LinuxImage(unittest.TestCase):
     def test_stack_not_executable(self):
         self.assertEqual(self.segment_flags("GNU_STACK"), "RW")
 
+    # A static libc brings both functions along whatever the program does:
+    # what counts is that main, which holds arrays, calls them.
     def test_stack_protector(self):
-        self.assertIn("__stack_chk_fail", self.symbols)
+        self.assertRegex(self.main, r"call.*<__stack_chk_fail")
 
     @unittest.skipIf(COMPILER == "Clang", "glibc fortifies printf only for GCC (__builtin_va_arg_pack)")
     def test_fortified_calls(self):
-        self.assertIn("__printf_chk", self.symbols)
+        self.assertRegex(self.main, r"call.*<_*printf_chk")
+        self.assertNotRegex(self.main, r"call.*<(_IO_)?printf[@>]")
 
 
 if __name__ == "__main__":
