@@ -1,20 +1,81 @@
-# sumorder-<version>-<platform>.zip (Windows) or .tar.gz (Linux): the
-# executable in bin/ and the README.
-set(SUMORDER_PACKAGE_PLATFORM "" CACHE STRING "Platform part of the package name, e.g. linux-x64")
-if(NOT SUMORDER_PACKAGE_PLATFORM)
-    return()
-endif()
+# What `cmake --install` puts where, and the packages CPack makes of it:
+# sumorder-<version>-<platform>.zip on Windows; on Linux a .tar.gz and a
+# Debian package, sumorder_<version>_<arch>.deb. Every package carries the
+# licence.
+include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# windows-x86, linux-x64 and so on, from the target unless a preset says.
+set(SUMORDER_PACKAGE_PLATFORM "" CACHE STRING "Platform part of the package name, e.g. linux-x64")
+set(package_platform ${SUMORDER_PACKAGE_PLATFORM})
+if(NOT package_platform)
+    if(WIN32)
+        set(package_platform windows)
+    else()
+        string(TOLOWER ${CMAKE_SYSTEM_NAME} package_platform)
+    endif()
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        string(APPEND package_platform -x64)
+    else()
+        string(APPEND package_platform -x86)
+    endif()
+endif()
+set(SUMORDER_PACKAGE_NAME sumorder-${PROJECT_VERSION}-${package_platform})
+
+install(TARGETS sumorder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+    install(FILES README.md LICENSE DESTINATION .)
+else()
+    # The manual page and the changelog, checked and gzipped at build time.
+    set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+    configure_file(doc/changelog.in ${doc_dir}/changelog @ONLY)
+    configure_file(doc/sumorder.1.in ${doc_dir}/sumorder.1 @ONLY)
+    add_custom_command(OUTPUT ${doc_dir}/sumorder.1.gz
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/sumorder.1
+            -DOUTPUT=${doc_dir}/sumorder.1.gz -DMAN_PAGE=ON -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
+        DEPENDS ${doc_dir}/sumorder.1 cmake/gzip_doc.cmake
+        COMMENT "Checking and compressing the manual page")
+    add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/changelog -DOUTPUT=${doc_dir}/changelog.gz
+            -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
+        DEPENDS ${doc_dir}/changelog cmake/gzip_doc.cmake)
+    add_custom_target(sumorder_docs ALL DEPENDS ${doc_dir}/sumorder.1.gz ${doc_dir}/changelog.gz)
+
+    install(FILES ${doc_dir}/sumorder.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES README.md ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+    install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME sumorder)
+endif()
 
 set(CPACK_PACKAGE_NAME sumorder)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME sumorder-${PROJECT_VERSION}-${SUMORDER_PACKAGE_PLATFORM})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "how addition order and arithmetic unit change a floating-point sum")
+set(CPACK_PACKAGE_FILE_NAME ${SUMORDER_PACKAGE_NAME})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
-    set(CPACK_GENERATOR TGZ)
+    set(CPACK_GENERATOR TGZ DEB)
 endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The sumorder developers <sumorder@users.noreply.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+else()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
+# The synopsis is the summary above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five binary64 values whose exact sum is 137 (1e20, 17, -10, 130, -1e20) are
+added in six orders, each twice: with the running sum in the x87 unit and in
+an SSE2 register. The program prints the twelve sums and the exact one, then
+waits for one key at the terminal.")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,9 +1,14 @@
-"""The downloadable archive: built by CPack, holding the executable and the
-README, and, where this machine can run it, running to the report with no
-terminal."""
+"""The packages that people download, built by CPack: the .zip (Windows) or
+.tar.gz (Linux) archive and, on Linux, the Debian package. Each holds the
+program, the README and the licence; each runs to the report where this
+machine can run it. The Debian package also passes lintian and has a manual
+page that renders."""
 
+import gzip
 import os
+import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -16,42 +21,107 @@ from program import EXPECTED_REPORT  # noqa: E402
 
 BUILD_DIR = os.environ["SUMORDER_BUILD_DIR"]
 NAME = os.environ["SUMORDER_PACKAGE_NAME"]  # sumorder-<version>-<platform>
+DEB_NAME = os.environ.get("SUMORDER_DEB_NAME")  # Linux only
 WINDOWS = NAME.split("-")[2] == "windows"
 RUNNER = os.environ.get("SUMORDER_RUNNER")  # unset: cannot run here
+PACKAGES = os.path.join(BUILD_DIR, "packages")
 
 
-class Package(unittest.TestCase):
+def make_packages():
+    subprocess.run(["cpack", "--config", "CPackConfig.cmake"], cwd=BUILD_DIR, check=True,
+                   capture_output=True, timeout=300)
+
+
+def runs_to_the_report(test, program):
+    result = subprocess.run(shlex.split(RUNNER or "") + [program], stdin=subprocess.DEVNULL,
+                            capture_output=True, start_new_session=True, timeout=60)
+    test.assertEqual(result.returncode, 0)
+    line_end = b"\r\n" if WINDOWS else b"\n"
+    test.assertEqual(result.stdout, EXPECTED_REPORT.replace(b"\n", line_end))
+
+
+def setUpModule():
+    make_packages()
+
+
+class Archive(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        subprocess.run(["cpack", "--config", "CPackConfig.cmake"], cwd=BUILD_DIR, check=True,
-                       capture_output=True, timeout=300)
-        cls.archive = os.path.join(BUILD_DIR, "packages", NAME + (".zip" if WINDOWS else ".tar.gz"))
-        cls.unpacked = tempfile.TemporaryDirectory()
+        # In the build tree, which an emulated machine also sees.
+        cls.unpacked = tempfile.TemporaryDirectory(dir=BUILD_DIR)
         if WINDOWS:
-            with zipfile.ZipFile(cls.archive) as archive:
+            with zipfile.ZipFile(os.path.join(PACKAGES, NAME + ".zip")) as archive:
                 archive.extractall(cls.unpacked.name)
         else:
-            with tarfile.open(cls.archive) as archive:
+            with tarfile.open(os.path.join(PACKAGES, NAME + ".tar.gz")) as archive:
                 archive.extractall(cls.unpacked.name, filter="data")
-        cls.program = os.path.join(cls.unpacked.name, NAME, "bin", "sumorder" + (".exe" if WINDOWS else ""))
+        cls.root = os.path.join(cls.unpacked.name, NAME)
 
     @classmethod
     def tearDownClass(cls):
         cls.unpacked.cleanup()
 
-    def test_holds_the_program_and_the_readme(self):
-        self.assertTrue(os.path.isfile(self.program))
-        self.assertTrue(os.path.isfile(os.path.join(self.unpacked.name, NAME, "README.md")))
-        if not WINDOWS:
-            self.assertTrue(os.access(self.program, os.X_OK))
+    def path(self, windows, linux):
+        return os.path.join(self.root, windows if WINDOWS else linux)
 
-    @unittest.skipIf(RUNNER is None, "this machine cannot run the target")
+    def test_holds_the_program_readme_and_licence(self):
+        program = self.path("bin/sumorder.exe", "bin/sumorder")
+        self.assertTrue(os.path.isfile(program))
+        self.assertTrue(os.path.isfile(self.path("README.md", "share/doc/sumorder/README.md")))
+        with open(self.path("LICENSE", "share/doc/sumorder/copyright")) as licence:
+            self.assertIn("MIT License", licence.read())
+        if not WINDOWS:
+            self.assertTrue(os.access(program, os.X_OK))
+            self.assertTrue(os.path.isfile(self.path("", "share/man/man1/sumorder.1.gz")))
+
+    @unittest.skipIf(WINDOWS and RUNNER is None, "this machine cannot run the target")
     def test_runs_to_the_report(self):
-        result = subprocess.run(shlex.split(RUNNER) + [self.program], stdin=subprocess.DEVNULL,
-                                capture_output=True, start_new_session=True, timeout=60)
+        runs_to_the_report(self, self.path("bin/sumorder.exe", "bin/sumorder"))
+
+
+@unittest.skipIf(DEB_NAME is None, "no Debian package for this target")
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deb = os.path.join(PACKAGES, DEB_NAME)
+        cls.unpacked = tempfile.TemporaryDirectory(dir=BUILD_DIR)
+        # Unpacked, not installed: nothing on this machine changes.
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked.name], check=True, timeout=60)
+        cls.root = cls.unpacked.name
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.unpacked.cleanup()
+
+    def test_installs_the_program_in_usr_bin(self):
+        runs_to_the_report(self, os.path.join(self.root, "usr/bin/sumorder"))
+
+    def test_manual_page_renders(self):
+        with gzip.open(os.path.join(self.root, "usr/share/man/man1/sumorder.1.gz")) as page:
+            source = page.read()
+        rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww"], input=source,
+                                  capture_output=True, check=True, timeout=60)
+        self.assertEqual(rendered.stderr, b"")
+        text = re.sub(r".\x08", "", rendered.stdout.decode())  # bold and underline
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OUTPUT", "KEY WAIT", "EXIT STATUS"):
+            self.assertIn(heading, text)
+        self.assertIn("Right Sum   = 137.00", text)
+
+    def test_copyright_and_changelog(self):
+        doc = os.path.join(self.root, "usr/share/doc/sumorder")
+        with open(os.path.join(doc, "copyright")) as copyright_file:
+            self.assertIn("Permission is hereby granted", copyright_file.read())
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as changelog:
+            self.assertRegex(changelog.readline(), r"^sumorder \(\d+\.\d+\.\d+\) ")
+
+    @unittest.skipIf(shutil.which("lintian") is None and os.environ.get("CI") != "true",
+                     "lintian is not installed")
+    def test_lintian_reports_nothing(self):
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                                 self.deb], capture_output=True, text=True, timeout=600)
+        print(f"\nlintian {DEB_NAME}: {result.stdout or 'no tags'}{result.stderr}", file=sys.stderr)
         self.assertEqual(result.returncode, 0)
-        line_end = b"\r\n" if WINDOWS else b"\n"
-        self.assertEqual(result.stdout, EXPECTED_REPORT.replace(b"\n", line_end))
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
 
 
 if __name__ == "__main__":

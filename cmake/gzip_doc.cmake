@@ -1,0 +1,14 @@
+# Writes a documentation file gzipped the way Debian wants it (-9n: no name
+# or time inside), after checking a man page for groff warnings.
+#   cmake -DSOURCE=FILE -DOUTPUT=FILE.gz [-DMAN_PAGE=ON] -P gzip_doc.cmake
+if(MAN_PAGE)
+    execute_process(COMMAND groff -man -ww -z ${SOURCE}
+        RESULT_VARIABLE result ERROR_VARIABLE warnings)
+    if(NOT result EQUAL 0 OR warnings)
+        message(FATAL_ERROR "${SOURCE}: groff warns:\n${warnings}")
+    endif()
+endif()
+execute_process(COMMAND gzip -9 -n -c ${SOURCE} OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip ${SOURCE} failed")
+endif()
