@@ -1,6 +1,7 @@
 // The key wait on a POSIX terminal: the controlling terminal in raw mode.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,14 +19,9 @@ namespace {
 // send a key's bytes together; a pause this long means a lone Escape.
 constexpr int keystroke_gap_ms = 100;
 
-// Signals that would end the process during the wait; each restores the
-// terminal first. With signal keys off, none of them comes from the keyboard.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-
 int terminal = -1;  // the controlling terminal, opened on first use
 termios saved_mode;
-struct sigaction previous_actions[std::size(ending_signals)];
-bool handler_installed[std::size(ending_signals)];
+termios waiting_mode;
 
 void restore_mode_and_end(int signal_number) {
     tcsetattr(terminal, TCSANOW, &saved_mode);
@@ -34,24 +30,67 @@ void restore_mode_and_end(int signal_number) {
     raise(signal_number);
 }
 
-void install_handlers() {
-    struct sigaction action = {};
-    action.sa_handler = restore_mode_and_end;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : ending_signals) sigaddset(&action.sa_mask, signal_number);
+// A stop from outside (kill -TSTP; Ctrl+Z is a key here) gives the shell the
+// terminal as it was; SIGCONT takes it again. Taking it again from the
+// background stops the process once more (SIGTTOU) until it is foreground.
+void restore_mode_and_stop(int signal_number) {
+    const int saved_errno = errno;
+    tcsetattr(terminal, TCSANOW, &saved_mode);
+    struct sigaction stop = {};
+    struct sigaction ours = {};
+    stop.sa_handler = SIG_DFL;
+    sigaction(signal_number, &stop, &ours);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    raise(signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);  // stops here until SIGCONT
+    pthread_sigmask(SIG_BLOCK, &just_this, nullptr);
+    sigaction(signal_number, &ours, nullptr);
+    errno = saved_errno;
+}
 
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        sigaction(ending_signals[i], nullptr, &previous_actions[i]);
+void take_terminal_again(int) {
+    const int saved_errno = errno;
+    tcsetattr(terminal, TCSANOW, &waiting_mode);
+    errno = saved_errno;
+}
+
+// What the wait does with signals that come while the terminal is raw. With
+// signal keys off, none of them comes from the keyboard.
+struct signal_handling {
+    int number;
+    void (*handler)(int);
+    unsigned flags;
+};
+const signal_handling handled_signals[] = {
+    {SIGTERM, restore_mode_and_end, SA_RESETHAND}, {SIGHUP, restore_mode_and_end, SA_RESETHAND},
+    {SIGQUIT, restore_mode_and_end, SA_RESETHAND}, {SIGINT, restore_mode_and_end, SA_RESETHAND},
+    {SIGTSTP, restore_mode_and_stop, SA_RESTART},  {SIGCONT, take_terminal_again, SA_RESTART},
+};
+struct sigaction previous_actions[std::size(handled_signals)];
+bool handler_installed[std::size(handled_signals)];
+
+void install_handlers() {
+    sigset_t all_handled;
+    sigemptyset(&all_handled);
+    for (const signal_handling& s : handled_signals) sigaddset(&all_handled, s.number);
+
+    for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
+        struct sigaction action = {};
+        action.sa_handler = handled_signals[i].handler;
+        action.sa_flags = static_cast<int>(handled_signals[i].flags);
+        action.sa_mask = all_handled;
+        sigaction(handled_signals[i].number, nullptr, &previous_actions[i]);
         // A signal the process was told to ignore (nohup) stays ignored.
         handler_installed[i] = previous_actions[i].sa_handler != SIG_IGN &&
-                               sigaction(ending_signals[i], &action, nullptr) == 0;
+                               sigaction(handled_signals[i].number, &action, nullptr) == 0;
     }
 }
 
 void remove_handlers() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        if (handler_installed[i]) sigaction(ending_signals[i], &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
+        if (handler_installed[i]) sigaction(handled_signals[i].number, &previous_actions[i], nullptr);
     }
 }
 
@@ -63,6 +102,16 @@ termios raw_mode(termios mode) {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     return mode;
+}
+
+// Stopped in the background on its way, the change is made once the process
+// is foreground again.
+bool set_mode(const termios& mode) {
+    int result;
+    do {
+        result = tcsetattr(terminal, TCSANOW, &mode);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 ssize_t read_byte(unsigned char* byte) {
@@ -115,10 +164,11 @@ int wait_for_key() {
     }
     if (tcgetattr(terminal, &saved_mode) != 0) return -1;
 
+    waiting_mode = raw_mode(saved_mode);
     install_handlers();
-    // TCSANOW, not TCSAFLUSH: a key typed before the wait must end it.
-    const termios raw = raw_mode(saved_mode);
-    const bool waited = tcsetattr(terminal, TCSANOW, &raw) == 0 && read_keystroke();
+    // TCSANOW, not TCSAFLUSH: a key typed before the wait must end it. From
+    // the background this stops the process until it is brought forward.
+    const bool waited = set_mode(waiting_mode) && read_keystroke();
     tcsetattr(terminal, TCSANOW, &saved_mode);
     remove_handlers();
     return waited ? 0 : -1;

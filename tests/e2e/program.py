@@ -198,3 +198,101 @@ class TerminalSession:
     def has_fd(self, fd):
         """Whether the program (or the emulator that runs it) holds fd."""
         return os.path.exists(f"/proc/{self.process.pid}/fd/{fd}")
+
+
+def _children(parent):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent:
+                found.append(int(entry))
+    return found
+
+
+def process_state(pid):
+    """R, S, T (stopped), Z and so on; None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+class ShellSession(TerminalSession):
+    """An interactive bash on a pseudo-terminal of its own, with job control,
+    typed at as a user would. The program runs as the shell's job, in a
+    process group that is not orphaned, so stop signals take effect."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.screen = b""
+
+        def become_controlling_terminal():
+            _no_core_dumps()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "dumb", "PS1": "$ ", "HOME": "/"}
+        self.process = subprocess.Popen(
+            ["bash", "--norc", "--noprofile", "-i"],
+            stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            start_new_session=True, preexec_fn=become_controlling_terminal, env=env,
+        )
+        self.wait_for_prompt()
+
+    def close(self):
+        # Jobs have process groups of their own; none outlives the test.
+        for child in _children(self.process.pid):
+            try:
+                os.killpg(os.getpgid(child), signal.SIGKILL)
+            except OSError:
+                pass
+        super().close()
+
+    def wait_for_prompt(self):
+        self.screen = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not render(self.screen)[0][-1].startswith("$"):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no prompt: {render(self.screen)[0]!r}")
+            self._read_screen(0.05)
+
+    def type_line(self, line):
+        os.write(self.master, line.encode() + b"\r")
+
+    def program_command(self, which=PROGRAM):
+        return " ".join(shlex.quote(word) for word in _command(which))
+
+    def job(self):
+        """The process that the shell started for the command line."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            children = _children(self.process.pid)
+            if children:
+                return children[0]
+            if time.monotonic() > deadline:
+                raise AssertionError("the shell started nothing")
+            self._read_screen(0.05)
+
+    def wait_for_state(self, pid, wanted):
+        deadline = time.monotonic() + TIMEOUT
+        while process_state(pid) not in wanted:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"process {pid} is {process_state(pid)}, not {wanted}")
+            self._read_screen(0.02)
+
+    def exit_status_of_last_job(self):
+        self.type_line("echo status=$?")
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            for row in render(self.screen)[0]:
+                if row.startswith("status=") and row[7:].isdigit():
+                    return int(row[7:])
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no status: {render(self.screen)[0]!r}")
+            self._read_screen(0.05)

@@ -12,6 +12,7 @@ from program import (
     NO_FP_STARTUP,
     WINDOWS,
     X87_64_BIT,
+    ShellSession,
     TerminalSession,
     render,
     report,
@@ -159,6 +160,43 @@ class KeyWait(unittest.TestCase):
                 session.process.send_signal(sig)
                 self.assertEqual(session.wait_for_exit(), -sig)
                 self.assertEqual(session.modes(), session.modes_before)
+
+
+@unittest.skipIf(WINDOWS, "POSIX job control")
+class JobControl(unittest.TestCase):
+    """The program as a job of an interactive shell: a stop from outside
+    gives the shell its terminal back, and after fg one key, unechoed, ends
+    the wait as before."""
+
+    def assert_one_key_ends_it(self, shell, job):
+        shell.wait_for_raw_mode()
+        shell.screen = b""
+        shell.press(b"x")
+        shell.wait_for_state(job, {None, "Z"})
+        self.assertNotIn("x", render(shell.screen)[0][0], "the key was echoed")
+        self.assertEqual(shell.exit_status_of_last_job(), 0)
+
+    def test_stopped_from_outside_then_brought_back(self):
+        with ShellSession() as shell:
+            shell.type_line(shell.program_command())
+            job = shell.job()
+            shell.wait_for_line(REPORT_LINES[-1])
+            shell.wait_for_raw_mode()
+            os.kill(job, signal.SIGTSTP)
+            shell.wait_for_state(job, {"T"})
+            shell.wait_for_prompt()
+            shell.type_line("fg")
+            shell.wait_for_state(job, {"S", "R"})
+            self.assert_one_key_ends_it(shell, job)
+
+    def test_started_in_the_background_stops_until_brought_forward(self):
+        with ShellSession() as shell:
+            shell.type_line(shell.program_command() + " &")
+            job = shell.job()
+            shell.wait_for_state(job, {"T"})  # at its first terminal mode change
+            shell.type_line("fg")
+            shell.wait_for_state(job, {"S", "R"})
+            self.assert_one_key_ends_it(shell, job)
 
 
 if __name__ == "__main__":
