@@ -6,7 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '_windows\.cpp$')
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -E '_windows(_test)?\.cpp$')
 
 echo "== clang-format"
 clang-format --dry-run --Werror "${sources[@]}" || status=1

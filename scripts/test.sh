@@ -14,36 +14,60 @@ targets=("${@:-${all_targets[@]}}")
 
 # The Debian packages each target needs; wine32 never (it cannot run here).
 packages_for() {
-    local common="cmake g++ googletest"
+    local common="cmake g++ googletest groff-base"
     case $1 in
-        linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev" ;;
+        linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
         linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev" ;;
         linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
-        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libmpfr-dev libgmp-dev" ;;
+        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev" ;;
         linux-x86) echo "$common g++-multilib qemu-user" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
-        windows-x86) echo "$common g++-mingw-w64-i686-posix" ;;
+        windows-x86) echo "$common g++-mingw-w64-i686-posix qemu-system-x86 debootstrap e2fsprogs" ;;
     esac
 }
 
 # Whether this machine has what the target needs.
 has_toolchain() {
-    command -v cmake >/dev/null && command -v python3 >/dev/null &&
+    command -v cmake >/dev/null && command -v python3 >/dev/null && command -v groff >/dev/null &&
         [ -f /usr/src/googletest/CMakeLists.txt ] || return 1
     case $1 in
         linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
-            [ -f /usr/include/benchmark/benchmark.h ] ;;
+            [ -f /usr/include/benchmark/benchmark.h ] && command -v lintian >/dev/null ;;
         linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
         linux-x64-sanitize) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
         static-analysis) command -v clang++ >/dev/null && command -v clang-format >/dev/null &&
             command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null &&
-            [ -f /usr/include/mpfr.h ] ;;
+            [ -f /usr/include/mpfr.h ] &&
+            echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+            clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null ;;
         linux-x86) command -v qemu-i386 >/dev/null &&
             echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
         windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;
-        windows-x86) command -v i686-w64-mingw32-g++-posix >/dev/null ;;
+        windows-x86) command -v i686-w64-mingw32-g++-posix >/dev/null &&
+            command -v qemu-system-x86_64 >/dev/null && command -v debootstrap >/dev/null &&
+            command -v mke2fs >/dev/null ;;
     esac
 }
+
+# Configures, builds and tests one preset; the CTest summary goes to $log.
+run_preset() {
+    local preset=$1 log=$2
+    if ! cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 ||
+        ! cmake --build --preset "$preset" -j "$(nproc)" >"build/$preset.build.log" 2>&1; then
+        tail -30 "build/$preset.configure.log" "build/$preset.build.log" 2>/dev/null
+        return 2
+    fi
+    ctest --preset "$preset" -j 2 2>&1 | tee -a "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+# Nothing the tests started outlives them, even when a test run is cut off.
+stop_runtimes() {
+    [ -d build/windows-x86/guest ] && scripts/guest-run build/windows-x86/guest --shutdown
+    [ -d build/windows-x64/wineprefix ] && scripts/wine-run build/windows-x64/wineprefix --shutdown
+    true
+}
+trap stop_runtimes EXIT
 
 missing=()
 for target in "${targets[@]}"; do
@@ -71,21 +95,40 @@ for target in "${targets[@]}"; do
     target_start=$(date +%s)
     log=build/$target.test.log
     mkdir -p build
+    : >"$log"
     if [ "$target" = static-analysis ]; then
+        # The linters, then each fuzz target for a bounded time.
         if scripts/lint.sh 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" = 0 ]; then
-            summary[$target]="ok: clang-format, clang-tidy, cppcheck clean in $(($(date +%s) - target_start)) s"
             passed_total=$((passed_total + 3))
         else
             summary[$target]="FAILED: findings (log: $log)"
             failed_total=$((failed_total + 1))
             status=1
+            continue
         fi
-        continue
+        preset=fuzz
+    else
+        preset=$target
     fi
-    if cmake --preset "$target" >"build/$target.configure.log" 2>&1 &&
-        cmake --build --preset "$target" -j "$(nproc)" >"build/$target.build.log" 2>&1; then
-        ctest --preset "$target" -j 2 2>&1 | tee "$log"
-        result=${PIPESTATUS[0]}
+    if [ "$target" = windows-x86 ]; then
+        # The emulated machine's image, built once and cached outside build/.
+        image_start=$(date +%s)
+        if ! scripts/guest-image >"build/guest-image.log" 2>&1; then
+            tail -30 build/guest-image.log
+            summary[$target]="FAILED: the guest image (log: build/guest-image.log)"
+            failed_total=$((failed_total + 1))
+            status=1
+            continue
+        fi
+        echo "== guest image ready in $(($(date +%s) - image_start)) s: $(tail -1 build/guest-image.log)"
+    fi
+    run_preset "$preset" "$log"
+    result=$?
+    if [ "$preset" = fuzz ]; then
+        grep -h -E '#[0-9]+[[:space:]]+DONE' build/fuzz/Testing/Temporary/LastTest.log 2>/dev/null |
+            sed 's/^/fuzz: /'
+    fi
+    if [ "$result" != 2 ]; then
         line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)
         total=$(sed -nE 's/.* out of ([0-9]+)$/\1/p' <<<"$line")
         failed=$(sed -nE 's/.*passed, ([0-9]+) tests failed.*/\1/p' <<<"$line")
@@ -99,8 +142,7 @@ for target in "${targets[@]}"; do
             status=1
         fi
     else
-        tail -30 "build/$target.configure.log" "build/$target.build.log" 2>/dev/null
-        summary[$target]="FAILED: build (logs: build/$target.configure.log, build/$target.build.log)"
+        summary[$target]="FAILED: build (logs: build/$preset.configure.log, build/$preset.build.log)"
         failed_total=$((failed_total + 1))
         status=1
     fi
