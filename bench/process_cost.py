@@ -1,10 +1,10 @@
 """Whole-process cost of sumorder against a minimal C program printing the
-same report, both run without a terminal, interleaved, in one run.
+same report, linked statically (the floor for a glibc program) and
+dynamically, all run without a terminal, interleaved, in one run.
 
-    python3 bench/process_cost.py SUMORDER MINIMAL [RUNS]
+    python3 bench/process_cost.py SUMORDER MINIMAL_STATIC MINIMAL_DYNAMIC [RUNS]
 """
 
-import os
 import subprocess
 import sys
 import time
@@ -18,15 +18,18 @@ def run_once(program):
 
 
 def main():
-    sumorder, minimal = sys.argv[1], sys.argv[2]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 2000
-    totals = {sumorder: 0.0, minimal: 0.0}
+    programs = sys.argv[1:4]
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 2000
+    totals = dict.fromkeys(programs, 0.0)
     for _ in range(runs):
-        for program in (sumorder, minimal):
+        for program in programs:
             totals[program] += run_once(program)
-    ratio = totals[sumorder] / totals[minimal]
-    print(f"{runs} runs each: sumorder {totals[sumorder] / runs * 1e6:.0f} us, "
-          f"minimal C {totals[minimal] / runs * 1e6:.0f} us, ratio {ratio:.3f}")
+    sumorder, static, dynamic = (totals[program] / runs for program in programs)
+    print(f"{runs} runs each, per run (including Python's process start): "
+          f"sumorder {sumorder * 1e6:.0f} us, minimal C static {static * 1e6:.0f} us, "
+          f"minimal C dynamic {dynamic * 1e6:.0f} us")
+    print(f"sumorder / static C: {sumorder / static:.3f}")
+    print(f"sumorder / dynamic C: {sumorder / dynamic:.3f}")
 
 
 if __name__ == "__main__":

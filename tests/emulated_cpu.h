@@ -13,7 +13,8 @@ namespace emulated_cpu {
 inline bool is_tcg() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     constexpr unsigned hypervisor_present = 1u << 31;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & hypervisor_present) == 0) return false;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & hypervisor_present) == 0)
+        return false;
     __cpuid(0x40000000, eax, ebx, ecx, edx);
     char signature[12];
     std::memcpy(signature, &ebx, 4);

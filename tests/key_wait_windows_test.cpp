@@ -23,13 +23,13 @@ constexpr DWORD distinct_mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
 // process has none (its standard handles are pipes under the test runner).
 HANDLE console_input() {
     static const HANDLE input = [] {
-        HANDLE handle = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+        HANDLE handle =
+            CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         if (handle == INVALID_HANDLE_VALUE && AllocConsole()) {
-            handle = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+            handle =
+                CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         }
         return handle;
     }();
@@ -90,9 +90,9 @@ protected:
 };
 
 TEST_F(ConsoleWait, PassesOverNonKeysAndStopsAtTheFirstKeyPress) {
-    write({key(false, 'Q', 'q'), key(true, VK_SHIFT, 0), of_type(MOUSE_EVENT),
-           of_type(FOCUS_EVENT), of_type(MENU_EVENT), of_type(WINDOW_BUFFER_SIZE_EVENT),
-           key(true, 'A', 'a'), key(true, 'B', 'b')});
+    write({key(false, 'Q', 'q'), key(true, VK_SHIFT, 0), of_type(MOUSE_EVENT), of_type(FOCUS_EVENT),
+           of_type(MENU_EVENT), of_type(WINDOW_BUFFER_SIZE_EVENT), key(true, 'A', 'a'),
+           key(true, 'B', 'b')});
 
     std::future<int> waited = std::async(std::launch::async, wait_for_key);
     const bool ended = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -179,8 +179,8 @@ TEST_F(ConsoleWait, CtrlBreakRestoresTheModeBeforeTheProcessEnds) {
     startup.hStdError = nul;
     PROCESS_INFORMATION child = {};
     std::string command = program_command_line();
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &child))
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &child))
         << command << ": " << GetLastError();
     CloseHandle(nul);
 

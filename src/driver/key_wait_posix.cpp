@@ -43,7 +43,8 @@ void restore_mode_and_stop(int signal_number) {
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);
-    raise(signal_number);
+    raise(signal_number);  // blocked in this handler: it waits for the unblocking
+    // cppcheck-suppress unreachableCode
     pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);  // stops here until SIGCONT
     pthread_sigmask(SIG_BLOCK, &just_this, nullptr);
     sigaction(signal_number, &ours, nullptr);
@@ -90,7 +91,8 @@ void install_handlers() {
 
 void remove_handlers() {
     for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
-        if (handler_installed[i]) sigaction(handled_signals[i].number, &previous_actions[i], nullptr);
+        if (handler_installed[i])
+            sigaction(handled_signals[i].number, &previous_actions[i], nullptr);
     }
 }
 

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // A byte that is neither ESC nor a UTF-8 lead is a key by itself.
         const std::uint8_t first = data[start];
-        if (first < 0x80 && first != 0x1B) require(length == 1 && result == keystroke::scan::complete);
+        if (first < 0x80 && first != 0x1B)
+            require(length == 1 && result == keystroke::scan::complete);
         start += length;
     }
     return 0;
