@@ -17,10 +17,10 @@ packages_for() {
     local common="cmake g++ googletest groff-base"
     case $1 in
         linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
-        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev" ;;
+        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev lintian" ;;
         linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
         static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev" ;;
-        linux-x86) echo "$common g++-multilib qemu-user" ;;
+        linux-x86) echo "$common g++-multilib qemu-user lintian" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
         windows-x86) echo "$common g++-mingw-w64-i686-posix qemu-system-x86 debootstrap e2fsprogs" ;;
     esac
@@ -33,14 +33,15 @@ has_toolchain() {
     case $1 in
         linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
             [ -f /usr/include/benchmark/benchmark.h ] && command -v lintian >/dev/null ;;
-        linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
+        linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
+            command -v lintian >/dev/null ;;
         linux-x64-sanitize) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
         static-analysis) command -v clang++ >/dev/null && command -v clang-format >/dev/null &&
             command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null &&
             [ -f /usr/include/mpfr.h ] &&
             echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
             clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null ;;
-        linux-x86) command -v qemu-i386 >/dev/null &&
+        linux-x86) command -v qemu-i386 >/dev/null && command -v lintian >/dev/null &&
             echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
         windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;
         windows-x86) command -v i686-w64-mingw32-g++-posix >/dev/null &&
@@ -63,8 +64,8 @@ run_preset() {
 
 # Nothing the tests started outlives them, even when a test run is cut off.
 stop_runtimes() {
-    [ -d build/windows-x86/guest ] && scripts/guest-run build/windows-x86/guest --shutdown
-    [ -d build/windows-x64/wineprefix ] && scripts/wine-run build/windows-x64/wineprefix --shutdown
+    [ -d build/windows-x86/guest ] && scripts/guest-run "$PWD/build/windows-x86/guest" --shutdown
+    [ -d build/windows-x64/wineprefix ] && scripts/wine-run "$PWD/build/windows-x64/wineprefix" --shutdown
     true
 }
 trap stop_runtimes EXIT
