@@ -109,7 +109,7 @@ class TerminalSession:
     its controlling terminal. The test holds the master side and a slave fd
     through which it reads the terminal's modes and input queue."""
 
-    def __init__(self, stdin_devnull=False, typeahead=b"", closed_fd=None):
+    def __init__(self, stdin_devnull=False, typeahead=b"", closed_fd=None, command=None, env=None):
         self.master, self.slave = os.openpty()
         self.modes_before = termios.tcgetattr(self.slave)
         if typeahead:
@@ -124,12 +124,13 @@ class TerminalSession:
                 os.close(closed_fd)
 
         self.process = subprocess.Popen(
-            _command(PROGRAM),
+            command or _command(PROGRAM),
             stdin=stdin,
             stdout=self.slave,
             stderr=self.slave,
             start_new_session=True,
             preexec_fn=become_controlling_terminal,
+            env=env,
         )
 
     def close(self):
@@ -229,20 +230,8 @@ class ShellSession(TerminalSession):
     process group that is not orphaned, so stop signals take effect."""
 
     def __init__(self):
-        self.master, self.slave = os.openpty()
-        self.modes_before = termios.tcgetattr(self.slave)
-        self.screen = b""
-
-        def become_controlling_terminal():
-            _no_core_dumps()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "dumb", "PS1": "$ ", "HOME": "/"}
-        self.process = subprocess.Popen(
-            ["bash", "--norc", "--noprofile", "-i"],
-            stdin=self.slave, stdout=self.slave, stderr=self.slave,
-            start_new_session=True, preexec_fn=become_controlling_terminal, env=env,
-        )
+        super().__init__(command=["bash", "--norc", "--noprofile", "-i"], env=env)
         self.wait_for_prompt()
 
     def close(self):
