@@ -12,7 +12,10 @@ inline std::uint16_t store_control_word() {
     return word;
 }
 
-inline void load_control_word(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+// The memory clobber keeps x87 work on either side of the load in place.
+inline void load_control_word(std::uint16_t word) {
+    asm volatile("fldcw %0" : : "m"(word) : "memory");
+}
 
 // FNCLEX: clears the exception flags, ES, SF and busy without delivering a
 // pending exception.

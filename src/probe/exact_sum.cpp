@@ -1,0 +1,224 @@
+#include "exact_sum.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace probe {
+namespace {
+
+// A value's top 12 bits (sign and biased exponent) pick one of 4096 integer
+// buckets, and its significand is added there as an integer. Every value in
+// a bucket has the same scale, so a bucket holds its values' sum exactly; it
+// is folded into a wide integer when it would wrap and once at the end.
+// This costs a few integer operations per value and no rounding at all.
+constexpr int bucket_count = 4096;
+constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
+constexpr unsigned special_exponent = 0x7FF;
+
+constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
+
+// Subtracting offset[b] from a value's bits leaves its significand as an
+// integer: the fraction with the hidden bit for normal values, the fraction
+// alone for zeros and subnormals, and fraction + 1 for infinities and NaNs,
+// so that their bucket is never 0 once one has been seen.
+constexpr std::array<std::uint64_t, bucket_count> make_offsets() {
+    std::array<std::uint64_t, bucket_count> offsets{};
+    for (unsigned b = 0; b < bucket_count; ++b) {
+        const std::uint64_t top = std::uint64_t{b} << 52;
+        const unsigned e = exponent_of(b);
+        const std::uint64_t hidden = e == 0 ? 0 : e == special_exponent ? 1 : std::uint64_t{1} << 52;
+        offsets[b] = top - hidden;
+    }
+    return offsets;
+}
+constexpr std::array<std::uint64_t, bucket_count> offsets = make_offsets();
+
+// A two's complement integer in units of 2^-1074, wide enough for any count
+// of binary64 values: the largest is below 2^2098, and 64 spare bits hold
+// more carries than a process can make.
+class wide_integer {
+public:
+    static constexpr int words = 35;
+
+    // Adds or subtracts value * 2^position.
+    void add(std::uint64_t value, int position, bool negative) {
+        const int word = position / 64;
+        const int shift = position % 64;
+        const std::uint64_t low = value << shift;
+        const std::uint64_t high = shift == 0 ? 0 : value >> (64 - shift);
+        if (negative) {
+            subtract_at(word, low, high);
+        } else {
+            add_at(word, low, high);
+        }
+    }
+
+    bool negative() const { return (words_[words - 1] >> 63) != 0; }
+
+    void negate() {
+        std::uint64_t carry = 1;
+        for (std::uint64_t& w : words_) {
+            w = ~w + carry;
+            carry = (carry != 0 && w == 0) ? 1 : 0;
+        }
+    }
+
+    // Index of the highest set bit, or -1 for zero.
+    int top_bit() const {
+        for (int i = words - 1; i >= 0; --i) {
+            if (words_[i] != 0) {
+                return i * 64 + 63 - std::countl_zero(words_[i]);
+            }
+        }
+        return -1;
+    }
+
+    // The 64 bits from `low` upward (`low` may be negative), and whether any
+    // bit below `low` is set.
+    std::uint64_t bits_from(int low, bool& sticky) const {
+        sticky = false;
+        std::uint64_t out = 0;
+        for (int i = 0; i < 64; ++i) {
+            if (bit(low + i)) out |= std::uint64_t{1} << i;
+        }
+        for (int w = 0; w < words && w * 64 < low; ++w) {
+            const int below = low - w * 64;
+            const std::uint64_t mask = below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+            if ((words_[w] & mask) != 0) sticky = true;
+        }
+        return out;
+    }
+
+private:
+    bool bit(int index) const {
+        if (index < 0 || index >= words * 64) return false;
+        return ((words_[index / 64] >> (index % 64)) & 1) != 0;
+    }
+
+    void add_at(int word, std::uint64_t low, std::uint64_t high) {
+        std::uint64_t carry = 0;
+        for (int i = word; i < words; ++i) {
+            const std::uint64_t addend = i == word ? low : i == word + 1 ? high : 0;
+            if (addend == 0 && carry == 0 && i > word + 1) break;
+            const std::uint64_t sum = words_[i] + addend;
+            const std::uint64_t out = sum + carry;
+            carry = (sum < addend || out < sum) ? 1 : 0;
+            words_[i] = out;
+        }
+    }
+
+    void subtract_at(int word, std::uint64_t low, std::uint64_t high) {
+        std::uint64_t borrow = 0;
+        for (int i = word; i < words; ++i) {
+            const std::uint64_t subtrahend = i == word ? low : i == word + 1 ? high : 0;
+            if (subtrahend == 0 && borrow == 0 && i > word + 1) break;
+            const std::uint64_t before = words_[i];
+            const std::uint64_t diff = before - subtrahend;
+            const std::uint64_t out = diff - borrow;
+            borrow = (before < subtrahend || diff < borrow) ? 1 : 0;
+            words_[i] = out;
+        }
+    }
+
+    std::array<std::uint64_t, words> words_{};
+};
+
+// Where a bucket's unit bit sits in the wide integer: 2^-1074 is bit 0.
+int scale_of(unsigned bucket) {
+    const unsigned e = exponent_of(bucket);
+    return e == 0 ? 0 : static_cast<int>(e) - 1;
+}
+
+// The wide integer rounded once to binary64, to nearest with ties to even.
+double round_to_binary64(wide_integer& sum) {
+    const bool negative = sum.negative();
+    if (negative) sum.negate();
+    const int top = sum.top_bit();
+    double magnitude = 0.0;
+    if (top < 53) {
+        // Below 2^53 units every value is a binary64 as it stands.
+        bool sticky = false;
+        magnitude = std::ldexp(static_cast<double>(sum.bits_from(0, sticky)), -1074);
+    } else {
+        bool rest = false;
+        const std::uint64_t window = sum.bits_from(top - 63, rest);
+        std::uint64_t kept = window >> 11;
+        const bool half = ((window >> 10) & 1) != 0;
+        rest = rest || (window & 0x3FF) != 0;
+        if (half && (rest || (kept & 1) != 0)) ++kept;
+        // ldexp gives infinity past the range, as the rounding would.
+        magnitude = std::ldexp(static_cast<double>(kept), top - 52 - 1074);
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+// Infinities and NaNs, read again from the values once one was seen.
+double special_result(std::span<const double> values, bool magnitudes) {
+    bool plus_infinity = false;
+    bool minus_infinity = false;
+    for (const double x : values) {
+        if (std::isnan(x)) {
+            const auto bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
+            return magnitudes ? std::fabs(std::bit_cast<double>(bits)) : std::bit_cast<double>(bits);
+        }
+        if (std::isinf(x)) {
+            (x > 0 || magnitudes ? plus_infinity : minus_infinity) = true;
+        }
+    }
+    if (plus_infinity && minus_infinity) {
+        return std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});  // x86's default NaN
+    }
+    return plus_infinity ? std::numeric_limits<double>::infinity()
+                         : -std::numeric_limits<double>::infinity();
+}
+
+template <bool magnitudes>
+double sum_exactly(std::span<const double> values) {
+    constexpr std::uint64_t sign_mask = magnitudes ? ~(std::uint64_t{1} << 63) : ~std::uint64_t{0};
+    std::array<std::uint64_t, bucket_count> buckets{};
+    wide_integer wide;
+    bool special = false;
+    for (const double x : values) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
+        const auto bucket = static_cast<unsigned>(bits >> 52);
+        const std::uint64_t significand = bits - offsets[bucket];
+        const std::uint64_t before = buckets[bucket];
+        buckets[bucket] = before + significand;
+        if (buckets[bucket] < before) [[unlikely]] {
+            // The bucket wrapped: its lost 2^64 goes into the wide integer.
+            if (exponent_of(bucket) == special_exponent) {
+                special = true;
+            } else {
+                wide.add(1, scale_of(bucket) + 64, bucket >= 0x800);
+            }
+        }
+    }
+    for (unsigned b = 0; b < bucket_count; ++b) {
+        if (buckets[b] == 0) continue;
+        if (exponent_of(b) == special_exponent) {
+            special = true;
+        } else {
+            wide.add(buckets[b], scale_of(b), b >= 0x800);
+        }
+    }
+    if (special) return special_result(values, magnitudes);
+    const double sum = round_to_binary64(wide);
+    if (sum == 0.0 && !magnitudes && !values.empty()) {
+        for (const double x : values) {
+            if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(-0.0)) return 0.0;
+        }
+        return -0.0;
+    }
+    return sum;
+}
+
+}  // namespace
+
+double exact_sum(std::span<const double> values) { return sum_exactly<false>(values); }
+
+double exact_sum_of_magnitudes(std::span<const double> values) { return sum_exactly<true>(values); }
+
+}  // namespace probe

@@ -1,0 +1,102 @@
+// sumprobe: what each order, arithmetic unit and summation method makes of a
+// person's own values, against their exact sum.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binary_stream.h"
+#include "configuration.h"
+#include "input.h"
+#include "options.h"
+#include "report.h"
+
+namespace {
+
+constexpr int usage_status = 2;
+
+constexpr const char* help_text =
+    "Usage: sumprobe [OPTION]... [VALUE]...\n"
+    "Sums binary64 values in several orders, on several arithmetic units and by\n"
+    "several methods, and compares each result with the exact sum.\n"
+    "\n"
+    "Values come from the arguments, or from standard input when there are none:\n"
+    "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
+    "whitespace or commas.\n"
+    "\n"
+    "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
+    "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
+    "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
+    "      --json         write the report as JSON\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Orders:  given reversed ascending descending abs-ascending abs-descending\n"
+    "         shuffled:SEED\n"
+    "Units:   xmm x87-64 x87-53 x87-24 x87-64-spill float\n"
+    "Methods: recursive pairwise kahan neumaier lanes:K (K = 2, 4, 8, 16);\n"
+    "         the x87 units take recursive only\n"
+    "\n"
+    "Exit status: 0 after a report; 2 for bad input, a bad command line, or a\n"
+    "report that could not be written.\n"
+    "See sumprobe(1) for the report and the default rows.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "sumprobe: %s\n", message.c_str());
+    return usage_status;
+}
+
+std::optional<std::string> read_arguments(const std::vector<std::string_view>& args,
+                                          std::vector<double>& values, probe::input_notes& notes) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        probe::text_reader reader(values, notes, "argument " + std::to_string(i + 1));
+        if (!reader.feed(args[i]) || !reader.finish()) return reader.error();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_stream(const probe::options& opts, std::vector<double>& values,
+                                       probe::input_notes& notes) {
+    const bool from_stdin = !opts.file || *opts.file == "-";
+    std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
+    if (stream == nullptr) return "cannot open '" + *opts.file + "': " + std::strerror(errno);
+    if (from_stdin && opts.binary) probe::use_binary_mode(stream);
+    auto error = opts.binary ? probe::read_binary(stream, values, notes) : probe::read_text(stream, values, notes);
+    if (!from_stdin) std::fclose(stream);
+    if (error && opts.file) *error = (from_stdin ? "standard input" : *opts.file) + ": " + *error;
+    return error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const probe::parsed_options parsed = probe::parse_options(args);
+    if (!parsed.opts) return fail(parsed.error + " (see sumprobe --help)");
+    const probe::options& opts = *parsed.opts;
+    if (opts.help) {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (opts.version) {
+        std::printf("sumprobe %s\n", SUMPROBE_VERSION);
+        return 0;
+    }
+
+    std::vector<double> values;
+    probe::input_notes notes;
+    const auto error =
+        opts.values.empty() ? read_stream(opts, values, notes) : read_arguments(opts.values, values, notes);
+    if (error) return fail(*error);
+    if (values.empty()) return fail("no values to sum");
+
+    const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
+    const probe::analysis result = probe::analyse(values, notes, configs);
+    const std::string report = opts.json ? probe::json_report(result) : probe::text_report(result);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    if (std::fflush(stdout) != 0) return fail(std::string("cannot write the report: ") + std::strerror(errno));
+    return 0;
+}

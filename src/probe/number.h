@@ -1,0 +1,20 @@
+// One number of text input: decimal, C99 hexadecimal (0x1.8p+3), inf or nan,
+// with an optional sign, rounded correctly to binary64.
+#pragma once
+
+#include <string_view>
+
+namespace probe {
+
+enum class number_status { ok, not_a_number, too_large };
+
+struct number {
+    number_status status = number_status::not_a_number;
+    double value = 0;
+    bool exact = false;        // the text's value is this binary64 exactly
+    bool underflowed = false;  // a nonzero value that rounded to zero
+};
+
+number parse_number(std::string_view text);
+
+}  // namespace probe

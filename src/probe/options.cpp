@@ -1,0 +1,98 @@
+#include "options.h"
+
+#include <cctype>
+
+namespace probe {
+namespace {
+
+bool looks_like_number(std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    const char c = arg[1];
+    if (std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.') return true;
+    std::string lower;
+    for (const char ch : arg.substr(1)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower == "inf" || lower == "infinity" || lower == "nan";
+}
+
+parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
+
+// Adds each name of a comma-separated list; false with `error` set.
+bool add_configurations(std::string_view list, std::vector<configuration>& configs, std::string& error) {
+    while (true) {
+        const auto comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        if (!name.empty()) {
+            const parsed_configuration parsed = parse_configuration(name);
+            if (!parsed.config) {
+                error = parsed.error;
+                return false;
+            }
+            configs.push_back(*parsed.config);
+        }
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+parsed_options parse_options(std::span<const std::string_view> args) {
+    options opts;
+    bool only_values = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
+            opts.values.push_back(arg);
+            continue;
+        }
+        // --name=value or --name value, for the options that take a value.
+        std::string_view name = arg;
+        std::optional<std::string_view> attached;
+        if (arg.starts_with("--")) {
+            if (const auto equals = arg.find('='); equals != std::string_view::npos) {
+                name = arg.substr(0, equals);
+                attached = arg.substr(equals + 1);
+            }
+        }
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (attached) return attached;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        if (name == "--") {
+            only_values = true;
+        } else if (name == "-h" || name == "--help") {
+            opts.help = true;
+        } else if (name == "--version") {
+            opts.version = true;
+        } else if (name == "--json") {
+            opts.json = true;
+        } else if (name == "--binary") {
+            opts.binary = true;
+        } else if (name == "-f" || name == "--file") {
+            const auto file = value();
+            if (!file) return failure("option '" + std::string(name) + "' needs a file name");
+            opts.file = std::string(*file);
+        } else if (name == "--config") {
+            const auto list = value();
+            if (!list) return failure("option '--config' needs a list of configurations");
+            std::string error;
+            if (!add_configurations(*list, opts.configs, error)) return failure(error);
+        } else {
+            return failure("unknown option '" + std::string(arg) + "'");
+        }
+        if (attached && name != "--file" && name != "--config") {
+            return failure("option '" + std::string(name) + "' takes no value");
+        }
+    }
+    if (opts.help || opts.version) return {opts, {}};
+    if (opts.file && !opts.values.empty()) {
+        return failure("values come from the arguments or from -f FILE, not both");
+    }
+    if (opts.binary && !opts.values.empty()) {
+        return failure("--binary reads a file or standard input, not arguments");
+    }
+    return {opts, {}};
+}
+
+}  // namespace probe

@@ -1,0 +1,33 @@
+// The command line of sumprobe.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "configuration.h"
+
+namespace probe {
+
+struct options {
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    bool binary = false;
+    std::optional<std::string> file;    // "-" is standard input
+    std::vector<configuration> configs;  // empty: the default rows
+    std::vector<std::string_view> values;  // value arguments, as text
+};
+
+struct parsed_options {
+    std::optional<options> opts;
+    std::string error;
+};
+
+// `args` without the program name. An argument that starts with '-' is a
+// value, not an option, when a number follows the sign: -10, -.5, -inf.
+parsed_options parse_options(std::span<const std::string_view> args);
+
+}  // namespace probe

@@ -1,0 +1,222 @@
+#include "report.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "bounds.h"
+#include "evaluate.h"
+#include "exact_sum.h"
+#include "format.h"
+#include "orders.h"
+
+namespace probe {
+namespace {
+
+// result - exact as d * 2^scale, computed in halves where it could overflow.
+struct difference {
+    double d;
+    int scale;
+};
+
+difference difference_of(double result, double exact) {
+    const double large = 0x1p1000;
+    if (std::fabs(result) > large || std::fabs(exact) > large) {
+        return {result / 2 - exact / 2, 1};
+    }
+    return {result - exact, 0};
+}
+
+// The error of a result in units in the last place of the exact sum, as
+// d * 2^scale: 0 when they agree, infinite when only one is finite.
+difference error_in_ulps(double result, double exact) {
+    if (std::isnan(exact) || std::isnan(result)) {
+        const bool same = std::isnan(exact) && std::isnan(result);
+        return {same ? 0.0 : std::nan(""), 0};
+    }
+    if (std::isinf(exact) || std::isinf(result)) {
+        return {result == exact ? 0.0 : (result > exact ? INFINITY : -INFINITY), 0};
+    }
+    const difference diff = difference_of(result, exact);
+    return {diff.d, diff.scale - ulp_exponent(exact)};
+}
+
+bool is_past_bound(double result, double exact, double bound) {
+    if (std::isnan(exact) || std::isinf(exact)) return false;
+    if (!std::isfinite(result)) return true;
+    const difference diff = difference_of(result, exact);
+    // The exact sum is itself rounded: allow its half ulp.
+    const double allowed = bound + std::ldexp(0.5, ulp_exponent(exact));
+    return std::ldexp(std::fabs(diff.d), diff.scale) > allowed;
+}
+
+std::string notes_text(const input_notes& n) {
+    std::vector<std::string> parts;
+    if (n.rounded > 0) {
+        std::string part = std::to_string(n.rounded) + (n.rounded == 1 ? " value" : " values") +
+                           " not exactly representable, rounded on input";
+        if (n.underflowed > 0) part += " (" + std::to_string(n.underflowed) + " of them to zero)";
+        parts.push_back(part);
+    }
+    if (n.subnormal > 0) parts.push_back(std::to_string(n.subnormal) + " subnormal");
+    if (n.infinite > 0) parts.push_back(std::to_string(n.infinite) + " infinite");
+    if (n.nan > 0) parts.push_back(std::to_string(n.nan) + " NaN");
+    if (parts.empty()) return "every value exact as given";
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string condition_text(const analysis& a) {
+    if (std::isnan(a.exact)) return "nan";
+    if (a.exact == 0) return "inf";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", a.magnitudes / std::fabs(a.exact));
+    return buffer;
+}
+
+// The smallest and largest result shown and how many distinct ones there are.
+struct spread {
+    double smallest = NAN;
+    double largest = NAN;
+    std::size_t distinct = 0;
+};
+
+spread spread_of(const std::vector<row>& rows) {
+    spread s;
+    std::set<std::uint64_t> seen;
+    for (const row& r : rows) {
+        seen.insert(std::bit_cast<std::uint64_t>(r.result));
+        if (std::isnan(r.result)) continue;
+        if (std::isnan(s.smallest) || r.result < s.smallest) s.smallest = r.result;
+        if (std::isnan(s.largest) || r.result > s.largest) s.largest = r.result;
+    }
+    s.distinct = seen.size();
+    return s;
+}
+
+std::string pad(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+nlohmann::ordered_json number_json(double x) {
+    return {{"decimal", shortest_decimal(x)}, {"hex", hexadecimal(x)}};
+}
+
+// A JSON number where the value has one, else its text.
+nlohmann::ordered_json scaled_json(double x, int scale) {
+    const double value = std::ldexp(x, scale);
+    if (std::isfinite(value)) return value;
+    return scaled_to_text(x, scale);
+}
+
+}  // namespace
+
+analysis analyse(std::span<const double> values, const input_notes& notes,
+                 const std::vector<configuration>& configs) {
+    analysis a;
+    a.count = values.size();
+    a.exact = exact_sum(values);
+    a.magnitudes = exact_sum_of_magnitudes(values);
+    a.notes = notes;
+    a.rows.resize(configs.size());
+    std::vector<double> arranged(values.size());
+    std::vector<bool> done(configs.size(), false);
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        if (done[i]) continue;
+        arrange(configs[i].order, configs[i].seed, values, arranged);
+        for (std::size_t j = i; j < configs.size(); ++j) {
+            if (done[j] || configs[j].order != configs[i].order || configs[j].seed != configs[i].seed) continue;
+            row& r = a.rows[j];
+            r.config = configs[j];
+            r.result = sum_in_unit(configs[j], arranged);
+            r.bound = error_bound(configs[j], a.count, a.magnitudes, a.exact);
+            r.past_bound = is_past_bound(r.result, a.exact, r.bound);
+            done[j] = true;
+        }
+    }
+    return a;
+}
+
+std::string text_report(const analysis& a) {
+    std::string out;
+    out += "values       " + std::to_string(a.count) + "\n";
+    out += "exact sum    " + shortest_decimal(a.exact) + " = " + hexadecimal(a.exact) + "\n";
+    out += "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
+    out += "condition    " + condition_text(a) + "\n";
+    out += "input        " + notes_text(a.notes) + "\n\n";
+
+    const std::vector<std::string> headers = {"configuration", "result", "hex", "error ulp", "bound ulp"};
+    std::vector<std::vector<std::string>> cells;
+    bool any_past = false;
+    const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
+    for (const row& r : a.rows) {
+        const difference error = error_in_ulps(r.result, a.exact);
+        std::string bound = std::isfinite(a.exact) ? scaled_to_text(r.bound, -ulp) : "-";
+        if (r.past_bound) {
+            bound += " !";
+            any_past = true;
+        }
+        cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
+                         scaled_to_text(error.d, error.scale), bound});
+    }
+    std::vector<std::size_t> widths;
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+        std::size_t width = headers[c].size();
+        for (const auto& line : cells) width = std::max(width, line[c].size());
+        widths.push_back(width);
+    }
+    const auto write_line = [&](const std::vector<std::string>& line) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            text += c + 1 < line.size() ? pad(line[c], widths[c] + 2) : line[c];
+        }
+        out += text + "\n";
+    };
+    write_line(headers);
+    for (const auto& line : cells) write_line(line);
+
+    const spread s = spread_of(a.rows);
+    out += "\nspread       ";
+    out += std::isnan(s.smallest) ? std::string("every result is nan")
+                                  : shortest_decimal(s.smallest) + " to " + shortest_decimal(s.largest);
+    out += ", " + std::to_string(s.distinct) + (s.distinct == 1 ? " distinct result" : " distinct results") +
+           " in " + std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
+    if (any_past) out += "!            past its error bound\n";
+    return out;
+}
+
+std::string json_report(const analysis& a) {
+    nlohmann::ordered_json doc;
+    doc["count"] = a.count;
+    doc["exact_sum"] = number_json(a.exact);
+    doc["sum_of_magnitudes"] = number_json(a.magnitudes);
+    doc["condition_number"] = condition_text(a) == "inf" || condition_text(a) == "nan"
+                                  ? nlohmann::ordered_json(condition_text(a))
+                                  : nlohmann::ordered_json(a.magnitudes / std::fabs(a.exact));
+    doc["notes"] = {{"rounded", a.notes.rounded},     {"underflowed", a.notes.underflowed},
+                    {"subnormal", a.notes.subnormal}, {"infinite", a.notes.infinite},
+                    {"nan", a.notes.nan}};
+    const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
+    auto rows = nlohmann::ordered_json::array();
+    for (const row& r : a.rows) {
+        const difference error = error_in_ulps(r.result, a.exact);
+        rows.push_back({{"configuration", name_of(r.config)},
+                        {"result", number_json(r.result)},
+                        {"error_ulp", scaled_json(error.d, error.scale)},
+                        {"bound_ulp", std::isfinite(a.exact) ? scaled_json(r.bound, -ulp) : nullptr},
+                        {"past_bound", r.past_bound}});
+    }
+    doc["rows"] = rows;
+    const spread s = spread_of(a.rows);
+    doc["spread"] = {{"smallest", number_json(s.smallest)},
+                     {"largest", number_json(s.largest)},
+                     {"distinct", s.distinct}};
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace probe
