@@ -1,0 +1,69 @@
+// The exact sum against hand-checked bit patterns; tests/model checks it
+// against MPFR and tests/peers against math.fsum on many more sets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bits.h"
+#include "exact_sum.h"
+
+namespace {
+
+using namespace bits;
+
+struct exact_case {
+    std::string name;
+    std::vector<double> values;
+    std::uint64_t sum;
+};
+
+void PrintTo(const exact_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<double> repeated(double x, std::size_t count) { return std::vector<double>(count, x); }
+
+std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const double almost_two = to_double(0x3FFFFFFFFFFFFFFF);
+
+class ExactSum : public testing::TestWithParam<exact_case> {};
+
+TEST_P(ExactSum, RoundsTheRealSumOnce) { EXPECT_EQ(of(probe::exact_sum(GetParam().values)), GetParam().sum); }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
+    exact_case{"sumorder_values", {1e20, 17, -10, 130, -1e20}, 0x4061200000000000},
+    exact_case{"cancellation_leaves_the_small", {1e308, 1.0, -1e308}, one},
+    exact_case{"tie_to_even_down", {1.0, 0x1p-53}, one},
+    exact_case{"tie_broken_by_a_later_bit", {1.0, 0x1p-53, 0x1p-106}, 0x3FF0000000000001},
+    exact_case{"tie_to_even_up", {0x1.0000000000001p0, 0x1p-53}, 0x3FF0000000000002},
+    exact_case{"subnormals_exact", {to_double(min_subnormal), to_double(min_subnormal)}, 2},
+    exact_case{"normal_to_subnormal", {to_double(min_normal), -to_double(min_subnormal)}, max_subnormal},
+    exact_case{"partial_sums_past_the_range", {to_double(max_finite), to_double(max_finite), -to_double(max_finite)}, max_finite},
+    exact_case{"real_overflow", {to_double(max_finite), to_double(max_finite)}, plus_inf},
+    exact_case{"just_below_overflow_rounds_down", {to_double(max_finite), 0x1p969}, max_finite},
+    exact_case{"halfway_to_overflow_rounds_up", {to_double(max_finite), 0x1p970}, plus_inf},
+    exact_case{"negative_overflow", {-to_double(max_finite), -to_double(max_finite)}, minus_inf},
+    exact_case{"infinity", {1.0, to_double(plus_inf), 2.0}, plus_inf},
+    exact_case{"both_infinities", {to_double(plus_inf), to_double(minus_inf)}, default_nan},
+    exact_case{"first_nan_quieted", {1.0, to_double(0x7FF0000000000005), to_double(0x7FF8000000000009)}, 0x7FF8000000000005},
+    exact_case{"all_minus_zero", {-0.0, -0.0}, minus_zero},
+    exact_case{"zeros_of_both_signs", {-0.0, 0.0}, plus_zero},
+    exact_case{"exact_zero_is_plus", {1.0, -1.0}, plus_zero},
+    // A bucket wraps past 2^64 several times and must carry exactly.
+    exact_case{"wrapped_buckets_cancel", joined(joined(repeated(almost_two, 9000), repeated(-almost_two, 9000)), {1.0}), one},
+    exact_case{"wrapped_bucket_sum", repeated(1.5, 5000), 0x40BD4C0000000000}),
+    [](const testing::TestParamInfo<exact_case>& param) { return param.param.name; });
+// clang-format on
+
+TEST(ExactSumOfMagnitudes, IgnoresSigns) {
+    const std::vector<double> values = {1e20, 17, -10, 130, -1e20, -0.0};
+    EXPECT_EQ(probe::exact_sum_of_magnitudes(values), 2e20);
+    EXPECT_EQ(of(probe::exact_sum_of_magnitudes(std::vector<double>{to_double(minus_inf), 1.0})), plus_inf);
+}
+
+}  // namespace

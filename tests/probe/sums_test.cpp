@@ -1,0 +1,107 @@
+// What each unit and method makes of known runs, with exact bit patterns.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bits.h"
+#include "bounds.h"
+#include "configuration.h"
+#include "emulated_cpu.h"
+#include "evaluate.h"
+
+namespace {
+
+using namespace bits;
+using namespace probe;
+
+double sum_as(std::string_view name, const std::vector<double>& values) {
+    const parsed_configuration parsed = parse_configuration(name);
+    EXPECT_TRUE(parsed.config) << parsed.error;
+    return sum_in_unit(*parsed.config, values);
+}
+
+// sumorder's six orderings, as it sums them.
+const std::vector<std::vector<double>> orderings = {
+    {1e20, 17, -10, 130, -1e20}, {1e20, -10, 130, -1e20, 17}, {1e20, 17, -1e20, -10, 130},
+    {1e20, -10, -1e20, 130, 17}, {1e20, -1e20, 17, -10, 130}, {1e20, 17, 130, -1e20, -10},
+};
+
+TEST(Units, SumorderOrderings) {
+    const std::vector<double> x87_64 = {136, 137, 136, 139, 137, 134};
+    const std::vector<double> at_53_bits = {0, 17, 120, 147, 137, -10};
+    for (std::size_t k = 0; k < orderings.size(); ++k) {
+        SCOPED_TRACE("ordering " + std::to_string(k + 1));
+        EXPECT_EQ(sum_as("given/x87-64/recursive", orderings[k]), x87_64[k]);
+        EXPECT_EQ(sum_as("given/x87-53/recursive", orderings[k]), at_53_bits[k]);
+        EXPECT_EQ(sum_as("given/xmm/recursive", orderings[k]), at_53_bits[k]);
+        // Stored after every step, the 64-bit sum is rounded to 53 bits anyway.
+        EXPECT_EQ(sum_as("given/x87-64-spill/recursive", orderings[k]), at_53_bits[k]);
+    }
+}
+
+TEST(Units, PrecisionControlIsPutBack) {
+    std::uint16_t before = 0;
+    asm volatile("fnstcw %0" : "=m"(before));
+    sum_as("given/x87-24/recursive", orderings[0]);
+    sum_as("given/x87-64-spill/recursive", orderings[0]);
+    std::uint16_t after = 0;
+    asm volatile("fnstcw %0" : "=m"(after));
+    EXPECT_EQ(after, before);
+}
+
+struct sum_case {
+    std::string config;
+    std::vector<double> values;
+    std::uint64_t sum;
+    const char* emulator_differs = nullptr;
+};
+
+void PrintTo(const sum_case& c, std::ostream* os) { *os << c.config; }
+
+class Sums : public testing::TestWithParam<sum_case> {};
+
+TEST_P(Sums, GiveExactBits) {
+    const sum_case& c = GetParam();
+    if (c.emulator_differs != nullptr && emulated_cpu::is_tcg()) GTEST_SKIP() << c.emulator_differs;
+    EXPECT_EQ(of(sum_as(c.config, c.values)), c.sum);
+}
+
+constexpr const char* qemu_24_bits = "QEMU rounds a binary64 operand to 24 bits as it loads it";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
+    // 1 + 2^-24 rounds to even at 24 bits. The 64-bit register keeps 1 +
+    // 2^-53 + 2^-62 and rounds it up once at the end; stored after each
+    // step, 1 + 2^-53 is a tie that goes to even, and 2^-62 is lost after it.
+    sum_case{"given/x87-24/recursive", {1.0, 0x1p-24, 0x1p-60}, one, qemu_24_bits},
+    sum_case{"given/x87-64/recursive", {1.0, 0x1p-53, 0x1p-62}, 0x3FF0000000000001},
+    sum_case{"given/x87-64-spill/recursive", {1.0, 0x1p-53, 0x1p-62}, one},
+    // binary32: 0.1 enters rounded, 2^24 + 1 is a tie.
+    sum_case{"given/float/recursive", {0.1}, 0x3FB99999A0000000},
+    sum_case{"given/float/recursive", {0x1p24, 1.0}, 0x4170000000000000},
+    sum_case{"given/float/kahan", {0x1p24, 1.0, 1.0}, 0x4170000020000000},
+    // Kahan loses the 2s next to 1e100; Neumaier keeps them.
+    sum_case{"given/xmm/kahan", {1.0, 1e100, 1.0, -1e100}, plus_zero},
+    sum_case{"given/xmm/neumaier", {1.0, 1e100, 1.0, -1e100}, two},
+    sum_case{"given/xmm/recursive", {1.0, 1e100, 1.0, -1e100}, plus_zero},
+    // In two lanes 1e20 and -1e20 share one and cancel; in four each has a
+    // lane of its own, and the small values are lost when the lanes meet.
+    sum_case{"given/xmm/lanes:2", {1e20, 17, -1e20, 3}, 0x4034000000000000},
+    sum_case{"given/xmm/lanes:4", {1e20, 17, -1e20, 3}, plus_zero},
+    sum_case{"given/xmm/pairwise", {-0.0, -0.0}, plus_zero},
+    // 9 elements: eight lanes whose tree loses the small values, then the
+    // ninth added alone.
+    sum_case{"given/xmm/pairwise", {1e20, 1, 1, 1, -1e20, 1, 1, 1, 5}, 0x4014000000000000}),
+    [](const testing::TestParamInfo<sum_case>& param) { return "case" + std::to_string(param.index); });
+// clang-format on
+
+TEST(Bounds, PairwiseDepth) {
+    // Plain loop below 8, eight lanes up to 128, halves above.
+    const std::pair<std::size_t, std::size_t> cases[] = {{1, 0},  {7, 6},    {8, 3},    {9, 4},
+                                                         {16, 4}, {128, 18}, {129, 12}, {256, 19}};
+    for (const auto& [count, depth] : cases) EXPECT_EQ(pairwise_depth(count), depth) << count;
+}
+
+}  // namespace
