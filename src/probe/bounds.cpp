@@ -62,9 +62,12 @@ double error_bound(const configuration& config, std::size_t count, double magnit
 
     double method_error = 0;
     switch (config.method) {
-        case method_kind::recursive:
-            method_error = gamma(n - 1, r.u) * held;
+        case method_kind::recursive: {
+            // 0 + x is exact, except at 24 bits, where it rounds x.
+            const double roundings = config.unit == unit_kind::x87_24 ? n : n - 1;
+            method_error = gamma(roundings, r.u) * held;
             break;
+        }
         case method_kind::pairwise:
             method_error = gamma(static_cast<double>(pairwise_depth(count) + 1), r.u) * held;
             break;

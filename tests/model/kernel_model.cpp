@@ -2,6 +2,9 @@
 
 #include <mpfr.h>
 
+#include <deque>
+#include <vector>
+
 namespace model {
 namespace {
 
@@ -92,6 +95,40 @@ double sum_fpu(std::span<const double> run, precision width, rounding mode) {
     number result(53);
     to_binary64(result.get(), mpfr_set(result.get(), sum.get(), rnd), rnd);
     return mpfr_get_d(result.get(), rnd);
+}
+
+double sum_fpu_spill(std::span<const double> run) {
+    double sum = 0.0;
+    for (const double element : run) {
+        number wide(64);
+        {
+            const exponent_range range(false);
+            number a(53), b(53);
+            mpfr_set_d(a.get(), sum, MPFR_RNDN);
+            mpfr_set_d(b.get(), element, MPFR_RNDN);
+            mpfr_add(wide.get(), a.get(), b.get(), MPFR_RNDN);
+        }
+        const exponent_range range(true);
+        number stored(53);
+        to_binary64(stored.get(), mpfr_set(stored.get(), wide.get(), MPFR_RNDN), MPFR_RNDN);
+        sum = mpfr_get_d(stored.get(), MPFR_RNDN);
+    }
+    return sum;
+}
+
+double exact_sum(std::span<const double> run) {
+    std::deque<number> numbers;  // MPFR numbers do not move
+    std::vector<mpfr_ptr> pointers;
+    for (const double element : run) {
+        numbers.emplace_back(53);
+        mpfr_set_d(numbers.back().get(), element, MPFR_RNDN);
+        pointers.push_back(numbers.back().get());
+    }
+    const exponent_range range(true);
+    number sum(53);
+    const int inexact = mpfr_sum(sum.get(), pointers.data(), pointers.size(), MPFR_RNDN);
+    to_binary64(sum.get(), inexact, MPFR_RNDN);
+    return mpfr_get_d(sum.get(), MPFR_RNDN);
 }
 
 std::uint16_t x87_control_word(precision width, rounding mode) {

@@ -22,6 +22,13 @@ double sum_xmm(std::span<const double> run, rounding mode);
 // then one rounding to binary64, all under `mode`.
 double sum_fpu(std::span<const double> run, precision width, rounding mode);
 
+// Each addition rounded to 64 bits with the x87's exponent range, then
+// stored: rounded again to binary64, under round to nearest.
+double sum_fpu_spill(std::span<const double> run);
+
+// The real sum of the run, rounded once to binary64 (ties to even).
+double exact_sum(std::span<const double> run);
+
 // The control register values that select these settings, all exceptions
 // masked.
 std::uint16_t x87_control_word(precision width, rounding mode);

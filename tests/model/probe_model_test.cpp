@@ -1,0 +1,168 @@
+// sumprobe against MPFR: the exact sum against mpfr_sum, the x87 units
+// against the model of the kernels, and every configuration's result
+// within its error bound.
+//
+// SUMORDER_DIFFERENTIAL_SEED sets where the generator starts.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "evaluate.h"
+#include "exact_sum.h"
+#include "kernel_model.h"
+#include "report.h"
+#include "run_generator.h"
+
+namespace {
+
+std::uint64_t seed() {
+    const char* text = std::getenv("SUMORDER_DIFFERENTIAL_SEED");
+    return text != nullptr ? std::strtoull(text, nullptr, 0) : 20261216;
+}
+
+bool same_result(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Sets that the run generator does not make: long ones, and ones built to
+// overflow on the way or to cancel massively.
+std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
+    std::vector<std::vector<double>> sets;
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-1074, 1023);
+    const double max = std::numeric_limits<double>::max();
+
+    std::vector<double> wide(1'000'000);
+    for (double& x : wide) x = std::ldexp(unit(random), exponent(random));
+    sets.push_back(wide);
+
+    // Every value cancelled by its negation, shuffled, plus a few small ones.
+    std::vector<double> cancelling;
+    for (int i = 0; i < 100'000; ++i) {
+        const double x = std::ldexp(unit(random), exponent(random) / 2 + 400);
+        cancelling.push_back(x);
+        cancelling.push_back(-x);
+    }
+    for (int i = 0; i < 5; ++i) cancelling.push_back(std::ldexp(unit(random), -1000));
+    std::shuffle(cancelling.begin(), cancelling.end(), random);
+    sets.push_back(cancelling);
+
+    // Partial sums far beyond the range that come back into it.
+    sets.push_back({max, max, max, -max, -max, -max, 1.0});
+    sets.push_back({max, max, -max, 0x1p970});
+    sets.push_back({max, 0x1p970, -0x1p-1074});
+    std::vector<double> near_max;
+    for (int i = 0; i < 10'000; ++i) near_max.push_back((i % 2 == 0 ? 1 : -1) * max * (0.5 + unit(random) / 4));
+    sets.push_back(near_max);
+
+    // Subnormals only, and subnormals against the smallest normal.
+    std::vector<double> subnormals;
+    for (int i = 0; i < 10'000; ++i) subnormals.push_back(std::ldexp(unit(random), -1030));
+    sets.push_back(subnormals);
+    sets.push_back({0x1p-1022, -0x1p-1074, -0x1p-1074, 0x1p-1060});
+
+    // Infinities and NaNs.
+    sets.push_back({1.0, INFINITY, -INFINITY});
+    sets.push_back({1.0, std::nan(""), INFINITY});
+    sets.push_back({-0.0, -0.0, -0.0});
+    return sets;
+}
+
+TEST(ExactSumPeer, MatchesMpfrSum) {
+    std::mt19937_64 random(seed());
+    long compared = 0;
+    for (const auto& set : hard_sets(random)) {
+        EXPECT_TRUE(same_result(probe::exact_sum(set), model::exact_sum(set)))
+            << set.size() << " values; ours " << probe::exact_sum(set) << ", MPFR " << model::exact_sum(set);
+        ++compared;
+    }
+    model::run_generator runs(seed());
+    for (int i = 0; i < 50'000; ++i) {
+        const std::vector<double> run = runs.next();
+        ASSERT_TRUE(same_result(probe::exact_sum(run), model::exact_sum(run))) << "run " << i;
+        ++compared;
+    }
+    RecordProperty("compared", static_cast<int>(compared));
+}
+
+double configured(const char* name, const std::vector<double>& run) {
+    return probe::sum_in_unit(*probe::parse_configuration(name).config, run);
+}
+
+TEST(X87UnitsPeer, MatchTheKernelModel) {
+    model::run_generator runs(seed());
+    for (int i = 0; i < 20'000; ++i) {
+        const std::vector<double> run = runs.next();
+        using model::precision;
+        const auto nearest = model::rounding::nearest;
+        ASSERT_TRUE(same_result(configured("given/x87-64/recursive", run),
+                                model::sum_fpu(run, precision::bits64, nearest))) << i;
+        ASSERT_TRUE(same_result(configured("given/x87-53/recursive", run),
+                                model::sum_fpu(run, precision::bits53, nearest))) << i;
+        ASSERT_TRUE(same_result(configured("given/x87-24/recursive", run),
+                                model::sum_fpu(run, precision::bits24, nearest))) << i;
+        ASSERT_TRUE(same_result(configured("given/x87-64-spill/recursive", run), model::sum_fpu_spill(run)))
+            << i;
+        ASSERT_TRUE(same_result(configured("given/xmm/recursive", run), model::sum_xmm(run, nearest))) << i;
+    }
+}
+
+// Every order, unit and method there is.
+std::vector<probe::configuration> every_configuration() {
+    std::vector<probe::configuration> all;
+    for (const char* order : {"given", "reversed", "ascending", "descending", "abs-ascending",
+                              "abs-descending", "shuffled:1"}) {
+        for (const char* unit : {"xmm", "float"}) {
+            for (const char* method :
+                 {"recursive", "pairwise", "kahan", "neumaier", "lanes:2", "lanes:4", "lanes:8", "lanes:16"}) {
+                all.push_back(*probe::parse_configuration(std::string(order) + "/" + unit + "/" + method).config);
+            }
+        }
+        for (const char* unit : {"x87-64", "x87-53", "x87-24", "x87-64-spill"}) {
+            all.push_back(*probe::parse_configuration(std::string(order) + "/" + unit + "/recursive").config);
+        }
+    }
+    return all;
+}
+
+// A bound holds while no partial sum overflows, so the sets stay well inside
+// the range of the unit: binary64, or binary32 for float.
+bool fits(const std::vector<double>& set, bool binary32) {
+    double magnitudes = 0;
+    for (const double x : set) magnitudes += std::fabs(x);
+    return std::isfinite(magnitudes) && magnitudes < (binary32 ? 0x1p120 : 0x1p1000);
+}
+
+TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
+    const auto configs = every_configuration();
+    std::mt19937_64 random(seed());
+    std::vector<std::vector<double>> sets;
+    model::run_generator runs(seed());
+    for (int i = 0; i < 3'000; ++i) sets.push_back(runs.next(300));
+    for (auto& set : hard_sets(random)) {
+        if (set.size() > 20'000) set.resize(20'000);
+        sets.push_back(set);
+    }
+    long checked = 0;
+    for (const auto& set : sets) {
+        if (!fits(set, false)) continue;
+        const probe::analysis a = probe::analyse(set, {}, configs);
+        for (const probe::row& r : a.rows) {
+            if (r.config.unit == probe::unit_kind::binary32 && !fits(set, true)) continue;
+            ++checked;
+            EXPECT_FALSE(r.past_bound) << probe::name_of(r.config) << " on " << set.size()
+                                       << " values: result " << r.result << ", exact " << a.exact
+                                       << ", bound " << r.bound;
+        }
+    }
+    EXPECT_GT(checked, 100'000);
+}
+
+}  // namespace
