@@ -44,12 +44,23 @@ unit_rounding rounding_of(unit_kind unit) {
 
 }  // namespace
 
-std::size_t pairwise_depth(std::size_t count) {
+namespace {
+
+std::size_t block_depth(std::size_t count) {
     if (count < 8) return count == 0 ? 0 : count - 1;
     if (count <= 128) return (count / 8 - 1) + 3 + count % 8;
     std::size_t half = count / 2;
     half -= half % 8;
-    return std::max(pairwise_depth(half), pairwise_depth(count - half)) + 1;
+    return std::max(block_depth(half), block_depth(count - half)) + 1;
+}
+
+}  // namespace
+
+std::size_t pairwise_depth(std::size_t count) {
+    // Pieces of 8192 summed pairwise, then added one after another.
+    constexpr std::size_t piece = 8192;
+    if (count <= piece) return block_depth(count);
+    return block_depth(piece) + (count + piece - 1) / piece - 1;
 }
 
 double error_bound(const configuration& config, std::size_t count, double magnitudes, double exact) {

@@ -15,7 +15,8 @@ namespace probe {
 double error_bound(const configuration& config, std::size_t count, double magnitudes, double exact);
 
 // The longest chain of roundings that any element passes through in NumPy's
-// pairwise sum of `count` elements (with the final addition to +0).
+// pairwise sum of `count` elements, not counting the exact first addition
+// to +0.
 std::size_t pairwise_depth(std::size_t count);
 
 }  // namespace probe

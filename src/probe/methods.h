@@ -41,11 +41,17 @@ typename Unit::value pairwise_block(std::span<const double> x) {
     return Unit::add(pairwise_block<Unit>(x.first(half)), pairwise_block<Unit>(x.subspan(half)));
 }
 
-// numpy.sum starts the reduction from the identity, +0, and adds the whole
-// array's pairwise sum to it: so an all -0 array sums to +0.
+// numpy.sum starts the reduction from the identity, +0 (so an all -0 array
+// sums to +0), and its iterator hands the loop 8192 elements at a time: the
+// pairwise sums of those pieces are added one after another.
 template <class Unit>
 typename Unit::value pairwise_sum(std::span<const double> x) {
-    return Unit::add(Unit::from(0.0), pairwise_block<Unit>(x));
+    constexpr std::size_t numpy_buffer = 8192;
+    typename Unit::value sum = Unit::from(0.0);
+    for (std::size_t start = 0; start < x.size(); start += numpy_buffer) {
+        sum = Unit::add(sum, pairwise_block<Unit>(x.subspan(start, std::min(numpy_buffer, x.size() - start))));
+    }
+    return sum;
 }
 
 // Kahan's compensated summation: the low part lost by each addition is

@@ -1,0 +1,188 @@
+"""sumprobe run as people run it, and against the peers they already use:
+numpy.sum, math.fsum and Python's sum.
+
+  SUMPROBE_PROGRAM   the executable
+  SUMORDER_RUNNER    optional command that runs it (an emulator)
+  SUMPROBE_PEER_LENGTHS  lengths for the numpy comparison: "full" (1 to 1100
+                     and a few near 10^5 and 10^6) or a short list for slow
+                     emulated targets
+"""
+
+import json
+import math
+import os
+import random
+import shlex
+import struct
+import subprocess
+import tempfile
+import unittest
+
+try:
+    import numpy
+except ImportError:  # Debian's python3-numpy serves /usr/bin/python3 only
+    numpy = None
+
+COMMAND = shlex.split(os.environ.get("SUMORDER_RUNNER", "")) + [os.environ["SUMPROBE_PROGRAM"]]
+FULL = os.environ.get("SUMPROBE_PEER_LENGTHS", "full") == "full"
+SUMORDER_VALUES = ["1e20", "17", "-10", "130", "-1e20"]
+
+
+def run(args, data=None):
+    return subprocess.run(COMMAND + list(args), input=data, capture_output=True, timeout=600)
+
+
+def run_binary(values, configs):
+    data = struct.pack(f"<{len(values)}d", *values)
+    result = run(["--binary", "--json", "--config", ",".join(configs)], data)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode())
+    return json.loads(result.stdout)
+
+
+def as_float(number):
+    return float.fromhex(number["hex"]) if number["hex"] not in ("inf", "-inf", "nan") else float(number["hex"])
+
+
+def wide_values(rng, count):
+    return [rng.uniform(-1, 1) * 2.0 ** rng.randint(-60, 60) for _ in range(count)]
+
+
+class Report(unittest.TestCase):
+    def test_sumorder_values(self):
+        result = run(SUMORDER_VALUES)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[0].split(), ["values", "5"])
+        self.assertEqual(lines[1].split(), ["exact", "sum", "137", "=", "0x1.12p+7"])
+        rows = {line.split()[0]: line.split()[1] for line in lines if "/" in line.split(" ")[0]}
+        self.assertEqual(len(rows), 21)
+        self.assertEqual(rows["given/x87-64/recursive"], "136")
+        self.assertEqual(rows["given/x87-53/recursive"], "0")
+        self.assertEqual(rows["given/xmm/neumaier"], "137")
+        self.assertIn("spread       0 to 137, 3 distinct results in 21 rows", lines)
+
+    def test_sumorder_orderings_as_a_table(self):
+        orderings = [[1e20, 17, -10, 130, -1e20], [1e20, -10, 130, -1e20, 17],
+                     [1e20, 17, -1e20, -10, 130], [1e20, -10, -1e20, 130, 17],
+                     [1e20, -1e20, 17, -10, 130], [1e20, 17, 130, -1e20, -10]]
+        expected = {"x87-64": [136, 137, 136, 139, 137, 134],
+                    "x87-53": [0, 17, 120, 147, 137, -10], "xmm": [0, 17, 120, 147, 137, -10]}
+        for k, ordering in enumerate(orderings):
+            doc = run_binary(ordering, [f"given/{unit}/recursive" for unit in expected])
+            got = [as_float(row["result"]) for row in doc["rows"]]
+            self.assertEqual(got, [expected[unit][k] for unit in expected], f"ordering {k + 1}")
+
+    def test_json_is_the_same_content(self):
+        result = run(["--json"] + SUMORDER_VALUES)
+        doc = json.loads(result.stdout)
+        self.assertEqual(doc["count"], 5)
+        self.assertEqual(doc["exact_sum"], {"decimal": "137", "hex": "0x1.12p+7"})
+        self.assertEqual(len(doc["rows"]), 21)
+        self.assertEqual(doc["rows"][6]["configuration"], "given/x87-64/recursive")
+        self.assertEqual(doc["rows"][6]["result"]["decimal"], "136")
+        self.assertEqual(doc["spread"]["distinct"], 3)
+
+    def test_input_from_stdin_file_and_binary(self):
+        text = b"1e20, 17\n-10,130 -1e20\n"
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "values.txt")
+            with open(path, "wb") as f:
+                f.write(text)
+            from_args = run(["--json"] + SUMORDER_VALUES).stdout
+            self.assertEqual(run(["--json"], text).stdout, from_args)
+            self.assertEqual(run(["--json", "-f", path]).stdout, from_args)
+            self.assertEqual(run(["--json", "-f", "-"], text).stdout, from_args)
+            # CR LF and Ctrl+Z bytes must reach a binary reader unchanged.
+            values = [struct.unpack("<d", bytes([13, 10, 26, 13, 10, 26, 0x40, 0x40]))[0], 1.0]
+            doc = run_binary(values, ["given/xmm/recursive"])
+            self.assertEqual(as_float(doc["rows"][0]["result"]), values[0] + 1.0)
+
+    def test_notes_from_input(self):
+        doc = json.loads(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)
+        self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1})
+        self.assertEqual(doc["exact_sum"]["decimal"], "nan")
+
+    def test_help_and_version(self):
+        help_text = run(["--help"])
+        self.assertEqual(help_text.returncode, 0)
+        self.assertIn(b"Usage: sumprobe", help_text.stdout)
+        version = run(["--version"])
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
+
+
+class BadInput(unittest.TestCase):
+    def test_each_is_one_line_exit_2_and_no_report(self):
+        with tempfile.TemporaryDirectory() as directory:
+            odd = os.path.join(directory, "odd.bin")
+            with open(odd, "wb") as f:
+                f.write(b"\0" * 13)
+            missing = os.path.join(directory, "missing.txt")
+            cases = [
+                (["1", "x2"], None, "argument 2, column 1: 'x2' is not a number"),
+                ([], b"1 2\n3 abc\n", "line 2, column 3: 'abc' is not a number"),
+                (["1e400"], None, "'1e400' is beyond the binary64 range"),
+                (["--binary", "-f", odd], None, "13 bytes is not a whole number of 8-byte"),
+                (["-f", missing], None, "cannot open '" + missing + "'"),
+                ([], b" \n,\n", "no values to sum"),
+                (["--frobnicate", "1"], None, "unknown option '--frobnicate'"),
+                (["--config", "given/x87-64/pairwise", "1"], None, "the x87 units take only the recursive method"),
+                (["--config", "sideways/xmm/recursive", "1"], None, "unknown order 'sideways'"),
+            ]
+            for args, data, message in cases:
+                with self.subTest(args=args):
+                    result = run(args, data if data is not None else b"")
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stdout, b"")
+                    err = result.stderr.decode().replace("\r\n", "\n")
+                    self.assertEqual(err.count("\n"), 1, err)
+                    self.assertTrue(err.startswith("sumprobe: "), err)
+                    self.assertIn(message, err)
+
+
+class Peers(unittest.TestCase):
+    def test_exact_sum_is_math_fsum(self):
+        rng = random.Random(1)
+        sets = [wide_values(rng, n) for n in (1, 2, 10, 1000)]
+        sets.append([1e308, 1e308, -1e308, -1e308, 1.0])  # fsum raises on this one
+        sets.append([rng.uniform(-1, 1) * 2.0 ** rng.randint(-1074, -1000) for _ in range(500)])
+        big = [rng.uniform(-1, 1) * 2.0 ** rng.randint(-200, 200) for _ in range(10_000)]
+        sets.append(big + [-x for x in big] + [3.0])
+        if FULL:
+            sets.append(wide_values(rng, 1_000_000))
+        for values in sets:
+            doc = run_binary(values, ["given/xmm/recursive"])
+            try:
+                expected = math.fsum(values)
+            except OverflowError:
+                self.assertEqual(as_float(doc["exact_sum"]), 1.0)
+                continue
+            self.assertEqual(as_float(doc["exact_sum"]).hex(), expected.hex(), len(values))
+
+    def test_given_xmm_recursive_is_python_sum(self):
+        rng = random.Random(2)
+        for n in (1, 5, 100, 10_000):
+            values = wide_values(rng, n)
+            doc = run_binary(values, ["given/xmm/recursive"])
+            self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), sum(values).hex(), n)
+
+    @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+    def test_given_xmm_pairwise_is_numpy_sum(self):
+        rng = numpy.random.default_rng(3)
+        if FULL:
+            lengths = list(range(1, 1101)) + [99_991, 100_000, 100_003, 999_983, 1_000_000]
+        else:
+            lengths = [1, 7, 8, 9, 127, 128, 129, 1000, 1100]
+        configs = ["given/xmm/pairwise", "given/float/pairwise"]
+        for n in lengths:
+            values = rng.standard_normal(n) * numpy.exp2(rng.integers(-40, 40, n))
+            doc = run_binary(values.tolist(), configs)
+            got = [as_float(row["result"]) for row in doc["rows"]]
+            self.assertEqual(got[0].hex(), float(numpy.sum(values)).hex(), n)
+            self.assertEqual(got[1].hex(), float(numpy.sum(values.astype(numpy.float32))).hex(), n)
+
+
+if __name__ == "__main__":
+    unittest.main()
