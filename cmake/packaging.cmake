@@ -24,28 +24,44 @@ set(SUMORDER_PACKAGE_NAME sumorder-${PROJECT_VERSION}-${package_platform})
 # Read by the install rules below: directories they create are 0755.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS sumorder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS sumorder sumprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Our licence, then the licence of nlohmann-json, which sumprobe is built with.
+set(copyright_file ${PROJECT_BINARY_DIR}/doc/copyright)
+file(READ LICENSE our_licence)
+set(copyright_text "${our_licence}")
+if(SUMORDER_NLOHMANN_JSON_COPYRIGHT)
+    file(READ ${SUMORDER_NLOHMANN_JSON_COPYRIGHT} json_licence)
+    string(APPEND copyright_text "\nsumprobe is built with nlohmann-json (JSON for Modern C++), \
+whose copyright and licence follow.\n\n${json_licence}")
+endif()
+file(WRITE ${copyright_file} "${copyright_text}")
+
 if(WIN32)
-    install(FILES README.md LICENSE DESTINATION .)
+    install(FILES README.md DESTINATION .)
+    install(FILES ${copyright_file} DESTINATION . RENAME LICENSE)
 else()
     # The manual page and the changelog, checked and gzipped at build time.
     set(doc_dir ${PROJECT_BINARY_DIR}/doc)
     configure_file(doc/changelog.in ${doc_dir}/changelog @ONLY)
-    configure_file(doc/sumorder.1.in ${doc_dir}/sumorder.1 @ONLY)
-    add_custom_command(OUTPUT ${doc_dir}/sumorder.1.gz
-        COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/sumorder.1
-            -DOUTPUT=${doc_dir}/sumorder.1.gz -DMAN_PAGE=ON -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
-        DEPENDS ${doc_dir}/sumorder.1 cmake/gzip_doc.cmake
-        COMMENT "Checking and compressing the manual page")
+    foreach(page IN ITEMS sumorder sumprobe)
+        configure_file(doc/${page}.1.in ${doc_dir}/${page}.1 @ONLY)
+        add_custom_command(OUTPUT ${doc_dir}/${page}.1.gz
+            COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/${page}.1
+                -DOUTPUT=${doc_dir}/${page}.1.gz -DMAN_PAGE=ON -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
+            DEPENDS ${doc_dir}/${page}.1 cmake/gzip_doc.cmake
+            COMMENT "Checking and compressing the manual page ${page}(1)")
+    endforeach()
     add_custom_command(OUTPUT ${doc_dir}/changelog.gz
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/changelog -DOUTPUT=${doc_dir}/changelog.gz
             -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
         DEPENDS ${doc_dir}/changelog cmake/gzip_doc.cmake)
-    add_custom_target(sumorder_docs ALL DEPENDS ${doc_dir}/sumorder.1.gz ${doc_dir}/changelog.gz)
+    add_custom_target(sumorder_docs ALL
+        DEPENDS ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz ${doc_dir}/changelog.gz)
 
-    install(FILES ${doc_dir}/sumorder.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES README.md ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+    install(FILES ${copyright_file} DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME sumorder)
 endif()
@@ -77,6 +93,9 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five binary64 values whose exact sum is 137 (1e20, 17, -10, 130, -1e20) are
 added in six orders, each twice: with the running sum in the x87 unit and in
 an SSE2 register. The program prints the twelve sums and the exact one, then
-waits for one key at the terminal.")
+waits for one key at the terminal.
+.
+Its companion sumprobe takes your own values and shows what each order,
+arithmetic unit and summation method makes of them, against their exact sum.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

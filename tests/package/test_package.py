@@ -40,6 +40,14 @@ def runs_to_the_report(test, program):
     test.assertEqual(result.stdout, EXPECTED_REPORT.replace(b"\n", line_end))
 
 
+def probes_sumorder_values(test, program):
+    result = subprocess.run(shlex.split(RUNNER or "") + [program, "1e20", "17", "-10", "130", "-1e20"],
+                            stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
+                            timeout=60)
+    test.assertEqual(result.returncode, 0, result.stderr)
+    test.assertIn(b"exact sum    137 = 0x1.12p+7", result.stdout)
+
+
 def setUpModule():
     make_packages()
 
@@ -69,14 +77,19 @@ class Archive(unittest.TestCase):
         self.assertTrue(os.path.isfile(program))
         self.assertTrue(os.path.isfile(self.path("README.md", "share/doc/sumorder/README.md")))
         with open(self.path("LICENSE", "share/doc/sumorder/copyright")) as licence:
-            self.assertIn("MIT License", licence.read())
+            text = licence.read()
+        self.assertIn("MIT License", text)
+        self.assertIn("Niels Lohmann", text)  # nlohmann-json, built into sumprobe
+        self.assertTrue(os.path.isfile(self.path("bin/sumprobe.exe", "bin/sumprobe")))
         if not WINDOWS:
             self.assertTrue(os.access(program, os.X_OK))
-            self.assertTrue(os.path.isfile(self.path("", "share/man/man1/sumorder.1.gz")))
+            for page in ("sumorder", "sumprobe"):
+                self.assertTrue(os.path.isfile(self.path("", f"share/man/man1/{page}.1.gz")))
 
     @unittest.skipIf(WINDOWS and RUNNER is None, "this machine cannot run the target")
     def test_runs_to_the_report(self):
         runs_to_the_report(self, self.path("bin/sumorder.exe", "bin/sumorder"))
+        probes_sumorder_values(self, self.path("bin/sumprobe.exe", "bin/sumprobe"))
 
 
 @unittest.skipIf(DEB_NAME is None, "no Debian package for this target")
@@ -93,19 +106,27 @@ class DebianPackage(unittest.TestCase):
     def tearDownClass(cls):
         cls.unpacked.cleanup()
 
-    def test_installs_the_program_in_usr_bin(self):
+    def test_installs_the_programs_in_usr_bin(self):
         runs_to_the_report(self, os.path.join(self.root, "usr/bin/sumorder"))
+        probes_sumorder_values(self, os.path.join(self.root, "usr/bin/sumprobe"))
 
-    def test_manual_page_renders(self):
-        with gzip.open(os.path.join(self.root, "usr/share/man/man1/sumorder.1.gz")) as page:
+    def rendered_page(self, name):
+        with gzip.open(os.path.join(self.root, f"usr/share/man/man1/{name}.1.gz")) as page:
             source = page.read()
         rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww"], input=source,
                                   capture_output=True, check=True, timeout=60)
         self.assertEqual(rendered.stderr, b"")
-        text = re.sub(r".\x08", "", rendered.stdout.decode())  # bold and underline
+        return re.sub(r".\x08", "", rendered.stdout.decode())  # bold and underline
+
+    def test_manual_pages_render(self):
+        text = self.rendered_page("sumorder")
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OUTPUT", "KEY WAIT", "EXIT STATUS"):
             self.assertIn(heading, text)
         self.assertIn("Right Sum   = 137.00", text)
+        text = self.rendered_page("sumprobe")
+        for heading in ("NAME", "SYNOPSIS", "CONFIGURATIONS", "REPORT", "EXIT STATUS"):
+            self.assertIn(heading, text)
+        self.assertIn("given/xmm/neumaier", text)
 
     def test_copyright_and_changelog(self):
         doc = os.path.join(self.root, "usr/share/doc/sumorder")
