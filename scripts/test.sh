@@ -14,12 +14,12 @@ targets=("${@:-${all_targets[@]}}")
 
 # The Debian packages each target needs; wine32 never (it cannot run here).
 packages_for() {
-    local common="cmake g++ googletest groff-base"
+    local common="cmake g++ googletest groff-base nlohmann-json3-dev python3-numpy"
     case $1 in
         linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
-        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev lintian" ;;
+        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
         linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
-        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev" ;;
+        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev libbenchmark-dev" ;;
         linux-x86) echo "$common g++-multilib qemu-user lintian" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
         windows-x86) echo "$common g++-mingw-w64-i686-posix qemu-system-x86 debootstrap e2fsprogs" ;;
@@ -29,14 +29,16 @@ packages_for() {
 # Whether this machine has what the target needs.
 has_toolchain() {
     command -v cmake >/dev/null && command -v python3 >/dev/null && command -v groff >/dev/null &&
-        [ -f /usr/src/googletest/CMakeLists.txt ] || return 1
+        [ -f /usr/src/googletest/CMakeLists.txt ] && [ -f /usr/include/nlohmann/json.hpp ] &&
+        /usr/bin/python3 -c 'import numpy' 2>/dev/null || return 1
     case $1 in
         linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
             [ -f /usr/include/benchmark/benchmark.h ] && command -v lintian >/dev/null ;;
         linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
-            command -v lintian >/dev/null ;;
+            [ -f /usr/include/benchmark/benchmark.h ] && command -v lintian >/dev/null ;;
         linux-x64-sanitize) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] ;;
         static-analysis) command -v clang++ >/dev/null && command -v clang-format >/dev/null &&
+            [ -f /usr/include/benchmark/benchmark.h ] &&
             command -v clang-tidy >/dev/null && command -v cppcheck >/dev/null &&
             [ -f /usr/include/mpfr.h ] &&
             echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |

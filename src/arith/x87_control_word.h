@@ -27,7 +27,8 @@ constexpr std::optional<std::uint16_t> control_word_for_53_bits(std::uint16_t cu
 
 // The word that asks for `precision` (one of the precision_* values) and
 // keeps every other field of `current`.
-constexpr std::uint16_t control_word_with_precision(std::uint16_t current, std::uint16_t precision) {
+constexpr std::uint16_t control_word_with_precision(std::uint16_t current,
+                                                    std::uint16_t precision) {
     return static_cast<std::uint16_t>((current & kept_fields) | (precision & precision_field));
 }
 

@@ -63,7 +63,8 @@ std::size_t pairwise_depth(std::size_t count) {
     return block_depth(piece) + (count + piece - 1) / piece - 1;
 }
 
-double error_bound(const configuration& config, std::size_t count, double magnitudes, double exact) {
+double error_bound(const configuration& config, std::size_t count, double magnitudes,
+                   double exact) {
     const unit_rounding r = rounding_of(config.unit);
     const auto n = static_cast<double>(count);
     // Values as the unit holds them: a bound on their sum of magnitudes, and
@@ -93,7 +94,8 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             break;
         case method_kind::neumaier:
             // One rounding of the result, plus a second-order term.
-            method_error = r.u * (std::fabs(exact) + entry_error) + 2 * gamma(n, r.u) * gamma(n, r.u) * held;
+            method_error =
+                r.u * (std::fabs(exact) + entry_error) + 2 * gamma(n, r.u) * gamma(n, r.u) * held;
             break;
     }
     double bound = entry_error + method_error;

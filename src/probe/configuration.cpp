@@ -16,9 +16,12 @@ constexpr std::pair<order_kind, std::string_view> order_names[] = {
 };
 
 constexpr std::pair<unit_kind, std::string_view> unit_names[] = {
-    {unit_kind::xmm, "xmm"},       {unit_kind::x87_64, "x87-64"},
-    {unit_kind::x87_53, "x87-53"}, {unit_kind::x87_24, "x87-24"},
-    {unit_kind::x87_64_spill, "x87-64-spill"}, {unit_kind::binary32, "float"},
+    {unit_kind::xmm, "xmm"},
+    {unit_kind::x87_64, "x87-64"},
+    {unit_kind::x87_53, "x87-53"},
+    {unit_kind::x87_24, "x87-24"},
+    {unit_kind::x87_64_spill, "x87-64-spill"},
+    {unit_kind::binary32, "float"},
 };
 
 constexpr std::pair<method_kind, std::string_view> method_names[] = {
@@ -32,7 +35,8 @@ constexpr std::string_view shuffled_prefix = "shuffled:";
 constexpr std::string_view lanes_prefix = "lanes:";
 
 template <class Kind, std::size_t N>
-std::optional<Kind> find(const std::pair<Kind, std::string_view> (&table)[N], std::string_view name) {
+std::optional<Kind> find(const std::pair<Kind, std::string_view> (&table)[N],
+                         std::string_view name) {
     for (const auto& [kind, text] : table) {
         if (text == name) return kind;
     }
@@ -130,8 +134,9 @@ std::string name_of(const configuration& config) {
     name += '/';
     name += text_of(unit_names, config.unit);
     name += '/';
-    name += config.method == method_kind::lanes ? std::string(lanes_prefix) + std::to_string(config.lanes)
-                                                : std::string(text_of(method_names, config.method));
+    name += config.method == method_kind::lanes
+                ? std::string(lanes_prefix) + std::to_string(config.lanes)
+                : std::string(text_of(method_names, config.method));
     return name;
 }
 
@@ -142,7 +147,8 @@ std::vector<configuration> default_configurations() {
             rows.push_back({order, 0, unit, method_kind::recursive, 0});
         }
     }
-    for (const method_kind method : {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+    for (const method_kind method :
+         {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
         rows.push_back({order_kind::given, 0, unit_kind::xmm, method, 0});
     }
     return rows;

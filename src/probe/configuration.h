@@ -11,7 +11,15 @@
 
 namespace probe {
 
-enum class order_kind { given, reversed, ascending, descending, abs_ascending, abs_descending, shuffled };
+enum class order_kind {
+    given,
+    reversed,
+    ascending,
+    descending,
+    abs_ascending,
+    abs_descending,
+    shuffled
+};
 
 enum class unit_kind { xmm, x87_64, x87_53, x87_24, x87_64_spill, binary32 };
 

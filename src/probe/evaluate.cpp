@@ -39,7 +39,8 @@ double method_sum(const configuration& config, std::span<const double> x) {
 
 }  // namespace
 
-double sum_in_unit(const configuration& config, std::span<const double> x) {
+double sum_in_unit(const configuration& config, std::span<const double> arranged) {
+    const std::span<const double> x = arranged;
     const auto count = static_cast<std::int32_t>(x.size());
     if (config.method != method_kind::recursive) {
         return config.unit == unit_kind::binary32 ? method_sum<xmm::binary32>(config, x)

@@ -15,7 +15,6 @@ namespace {
 // is folded into a wide integer when it would wrap and once at the end.
 // This costs a few integer operations per value and no rounding at all.
 constexpr int bucket_count = 4096;
-constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
 constexpr unsigned special_exponent = 0x7FF;
 
 constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
@@ -29,7 +28,9 @@ constexpr std::array<std::uint64_t, bucket_count> make_offsets() {
     for (unsigned b = 0; b < bucket_count; ++b) {
         const std::uint64_t top = std::uint64_t{b} << 52;
         const unsigned e = exponent_of(b);
-        const std::uint64_t hidden = e == 0 ? 0 : e == special_exponent ? 1 : std::uint64_t{1} << 52;
+        const std::uint64_t hidden = e == 0                  ? 0
+                                     : e == special_exponent ? 1
+                                                             : std::uint64_t{1} << 52;
         offsets[b] = top - hidden;
     }
     return offsets;
@@ -42,6 +43,7 @@ constexpr std::array<std::uint64_t, bucket_count> offsets = make_offsets();
 class wide_integer {
 public:
     static constexpr int words = 35;
+    using index = std::size_t;
 
     // Adds or subtracts value * 2^position.
     void add(std::uint64_t value, int position, bool negative) {
@@ -69,8 +71,8 @@ public:
     // Index of the highest set bit, or -1 for zero.
     int top_bit() const {
         for (int i = words - 1; i >= 0; --i) {
-            if (words_[i] != 0) {
-                return i * 64 + 63 - std::countl_zero(words_[i]);
+            if (words_[static_cast<index>(i)] != 0) {
+                return i * 64 + 63 - std::countl_zero(words_[static_cast<index>(i)]);
             }
         }
         return -1;
@@ -86,8 +88,9 @@ public:
         }
         for (int w = 0; w < words && w * 64 < low; ++w) {
             const int below = low - w * 64;
-            const std::uint64_t mask = below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-            if ((words_[w] & mask) != 0) sticky = true;
+            const std::uint64_t mask =
+                below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+            if ((words_[static_cast<index>(w)] & mask) != 0) sticky = true;
         }
         return out;
     }
@@ -95,7 +98,7 @@ public:
 private:
     bool bit(int index) const {
         if (index < 0 || index >= words * 64) return false;
-        return ((words_[index / 64] >> (index % 64)) & 1) != 0;
+        return ((words_[static_cast<std::size_t>(index / 64)] >> (index % 64)) & 1) != 0;
     }
 
     void add_at(int word, std::uint64_t low, std::uint64_t high) {
@@ -103,10 +106,10 @@ private:
         for (int i = word; i < words; ++i) {
             const std::uint64_t addend = i == word ? low : i == word + 1 ? high : 0;
             if (addend == 0 && carry == 0 && i > word + 1) break;
-            const std::uint64_t sum = words_[i] + addend;
+            const std::uint64_t sum = words_[static_cast<index>(i)] + addend;
             const std::uint64_t out = sum + carry;
             carry = (sum < addend || out < sum) ? 1 : 0;
-            words_[i] = out;
+            words_[static_cast<index>(i)] = out;
         }
     }
 
@@ -115,11 +118,11 @@ private:
         for (int i = word; i < words; ++i) {
             const std::uint64_t subtrahend = i == word ? low : i == word + 1 ? high : 0;
             if (subtrahend == 0 && borrow == 0 && i > word + 1) break;
-            const std::uint64_t before = words_[i];
+            const std::uint64_t before = words_[static_cast<index>(i)];
             const std::uint64_t diff = before - subtrahend;
             const std::uint64_t out = diff - borrow;
             borrow = (before < subtrahend || diff < borrow) ? 1 : 0;
-            words_[i] = out;
+            words_[static_cast<index>(i)] = out;
         }
     }
 
@@ -162,7 +165,8 @@ double special_result(std::span<const double> values, bool magnitudes) {
     for (const double x : values) {
         if (std::isnan(x)) {
             const auto bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
-            return magnitudes ? std::fabs(std::bit_cast<double>(bits)) : std::bit_cast<double>(bits);
+            return magnitudes ? std::fabs(std::bit_cast<double>(bits))
+                              : std::bit_cast<double>(bits);
         }
         if (std::isinf(x)) {
             (x > 0 || magnitudes ? plus_infinity : minus_infinity) = true;

@@ -24,7 +24,8 @@ std::string shortest_decimal(double x) {
 std::string hexadecimal(double x) {
     if (!std::isfinite(x)) return non_finite(x);
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::hex).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::hex).ptr;
     return (std::signbit(x) ? "-0x" : "0x") + std::string(buffer, end);
 }
 

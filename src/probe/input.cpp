@@ -47,10 +47,11 @@ constexpr std::size_t piece_size = 1 << 16;
 bool text_reader::take(std::string_view token, std::size_t line, std::size_t column) {
     const number n = parse_number(token);
     if (n.status != number_status::ok) {
-        const std::string where = (place_.empty() ? "line " + std::to_string(line) : place_) + ", column " +
-                                  std::to_string(column) + ": '" + shown(token) + "' ";
+        const std::string where = (place_.empty() ? "line " + std::to_string(line) : place_) +
+                                  ", column " + std::to_string(column) + ": '" + shown(token) +
+                                  "' ";
         error_ = where + (n.status == number_status::not_a_number ? "is not a number"
-                                                                   : "is beyond the binary64 range");
+                                                                  : "is beyond the binary64 range");
         return false;
     }
     if (values_.size() == max_values) {
@@ -114,7 +115,8 @@ bool text_reader::finish() {
     return take(token, pending_line_, pending_column_);
 }
 
-std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values, input_notes& notes) {
+std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
+                                     input_notes& notes) {
     text_reader reader(values, notes);
     std::vector<char> piece(piece_size);
     for (;;) {
@@ -122,18 +124,20 @@ std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& val
         if (got > 0 && !reader.feed(std::string_view(piece.data(), got))) return reader.error();
         if (got < piece.size()) break;
     }
-    if (std::ferror(stream)) return std::string("read error: ") + std::strerror(errno);
+    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
     if (!reader.finish()) return reader.error();
     return std::nullopt;
 }
 
-std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values, input_notes& notes) {
+std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
+                                       input_notes& notes) {
     // Read straight into the values, so the bytes are held once.
     std::size_t bytes = 0;
     for (;;) {
         const std::size_t capacity = values.size() * sizeof(double);
         if (bytes + piece_size > capacity) {
-            if (values.size() >= max_values) return "more than " + std::to_string(max_values) + " values";
+            if (values.size() >= max_values)
+                return "more than " + std::to_string(max_values) + " values";
             values.resize(values.size() + piece_size / sizeof(double));
         }
         auto* base = reinterpret_cast<unsigned char*>(values.data());
@@ -141,7 +145,7 @@ std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& v
         bytes += got;
         if (got < piece_size) break;
     }
-    if (std::ferror(stream)) return std::string("read error: ") + std::strerror(errno);
+    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
     if (bytes % sizeof(double) != 0) {
         return std::to_string(bytes) + " bytes is not a whole number of 8-byte binary64 values";
     }

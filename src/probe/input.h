@@ -53,8 +53,10 @@ private:
 
 // Reads a whole stream. On failure the message (without the program's name)
 // is returned, and nothing is added to `values` that a caller should use.
-std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values, input_notes& notes);
-std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values, input_notes& notes);
+std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
+                                     input_notes& notes);
+std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
+                                       input_notes& notes);
 
 // The notes for values that did not come from text.
 void note_values(const std::vector<double>& values, input_notes& notes);

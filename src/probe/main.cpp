@@ -64,7 +64,8 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr) return "cannot open '" + *opts.file + "': " + std::strerror(errno);
     if (from_stdin && opts.binary) probe::use_binary_mode(stream);
-    auto error = opts.binary ? probe::read_binary(stream, values, notes) : probe::read_text(stream, values, notes);
+    auto error = opts.binary ? probe::read_binary(stream, values, notes)
+                             : probe::read_text(stream, values, notes);
     if (!from_stdin) std::fclose(stream);
     if (error && opts.file) *error = (from_stdin ? "standard input" : *opts.file) + ": " + *error;
     return error;
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> values;
     probe::input_notes notes;
-    const auto error =
-        opts.values.empty() ? read_stream(opts, values, notes) : read_arguments(opts.values, values, notes);
+    const auto error = opts.values.empty() ? read_stream(opts, values, notes)
+                                           : read_arguments(opts.values, values, notes);
     if (error) return fail(*error);
     if (values.empty()) return fail("no values to sum");
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     const probe::analysis result = probe::analyse(values, notes, configs);
     const std::string report = opts.json ? probe::json_report(result) : probe::text_report(result);
     std::fwrite(report.data(), 1, report.size(), stdout);
-    if (std::fflush(stdout) != 0) return fail(std::string("cannot write the report: ") + std::strerror(errno));
+    if (std::fflush(stdout) != 0)
+        return fail(std::string("cannot write the report: ") + std::strerror(errno));
     return 0;
 }

@@ -49,7 +49,8 @@ typename Unit::value pairwise_sum(std::span<const double> x) {
     constexpr std::size_t numpy_buffer = 8192;
     typename Unit::value sum = Unit::from(0.0);
     for (std::size_t start = 0; start < x.size(); start += numpy_buffer) {
-        sum = Unit::add(sum, pairwise_block<Unit>(x.subspan(start, std::min(numpy_buffer, x.size() - start))));
+        sum = Unit::add(
+            sum, pairwise_block<Unit>(x.subspan(start, std::min(numpy_buffer, x.size() - start))));
     }
     return sum;
 }
@@ -100,7 +101,8 @@ typename Unit::value lanes_sum(std::span<const double> x, std::size_t lanes) {
         lane[i % lanes] = Unit::add(lane[i % lanes], Unit::from(x[i]));
     }
     for (std::size_t width = lanes; width > 1; width /= 2) {
-        for (std::size_t j = 0; j < width / 2; ++j) lane[j] = Unit::add(lane[2 * j], lane[2 * j + 1]);
+        for (std::size_t j = 0; j < width / 2; ++j)
+            lane[j] = Unit::add(lane[2 * j], lane[2 * j + 1]);
     }
     return lane[0];
 }

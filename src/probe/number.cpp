@@ -118,7 +118,8 @@ bool scan_decimal(std::string_view t, decimal_form& d) {
             for (; trailing_zeros > 0; --trailing_zeros) {
                 if (++d.digits <= 19) d.significand *= 10;
             }
-            if (++d.digits <= 19) d.significand = d.significand * 10 + static_cast<unsigned>(c - '0');
+            if (++d.digits <= 19)
+                d.significand = d.significand * 10 + static_cast<unsigned>(c - '0');
         } else if (c == '.' && !after_point) {
             after_point = true;
         } else {
@@ -236,12 +237,12 @@ number parse_number(std::string_view text) {
 
     double magnitude = 0;
     const char* const end = rest.data() + rest.size();
-    const auto [stop, ec] = std::from_chars(rest.data(), end, magnitude,
-                                            hex ? std::chars_format::hex : std::chars_format::general);
+    const auto [stop, ec] = std::from_chars(
+        rest.data(), end, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
     if (stop != end) return result;
     if (ec == std::errc::result_out_of_range) {
         // Out of range is either side: too large, or so small it rounds to 0.
-        const bool large = hex ? hex_digits.exponent + 4 * hex_digits.digits > 0
+        const bool large = hex ? hex_digits.exponent + 4LL * hex_digits.digits > 0
                                : decimal.exponent + decimal.digits > 0;
         if (large) return {number_status::too_large, 0, false, false};
         return {number_status::ok, signed_value(0.0), false, true};
@@ -251,7 +252,8 @@ number parse_number(std::string_view text) {
     const bool zero_text = hex ? hex_digits.digits == 0 : decimal.digits == 0;
     bool exact = zero_text;
     if (!zero_text && magnitude != 0) {
-        exact = hex ? hex_is_exact(hex_digits, magnitude) : decimal_is_exact(rest, decimal, magnitude);
+        exact =
+            hex ? hex_is_exact(hex_digits, magnitude) : decimal_is_exact(rest, decimal, magnitude);
     }
     return {number_status::ok, signed_value(magnitude), exact, !zero_text && magnitude == 0};
 }

@@ -10,14 +10,16 @@ bool looks_like_number(std::string_view arg) {
     const char c = arg[1];
     if (std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '.') return true;
     std::string lower;
-    for (const char ch : arg.substr(1)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char ch : arg.substr(1))
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return lower == "inf" || lower == "infinity" || lower == "nan";
 }
 
 parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
 
 // Adds each name of a comma-separated list; false with `error` set.
-bool add_configurations(std::string_view list, std::vector<configuration>& configs, std::string& error) {
+bool add_configurations(std::string_view list, std::vector<configuration>& configs,
+                        std::string& error) {
     while (true) {
         const auto comma = list.find(',');
         const std::string_view name = list.substr(0, comma);

@@ -16,8 +16,8 @@ struct options {
     bool version = false;
     bool json = false;
     bool binary = false;
-    std::optional<std::string> file;    // "-" is standard input
-    std::vector<configuration> configs;  // empty: the default rows
+    std::optional<std::string> file;       // "-" is standard input
+    std::vector<configuration> configs;    // empty: the default rows
     std::vector<std::string_view> values;  // value arguments, as text
 };
 

@@ -48,7 +48,8 @@ private:
 
 }  // namespace
 
-void arrange(order_kind order, std::uint64_t seed, std::span<const double> values, std::span<double> out) {
+void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
+             std::span<double> out) {
     std::copy(values.begin(), values.end(), out.begin());
     switch (order) {
         case order_kind::given:

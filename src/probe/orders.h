@@ -15,6 +15,7 @@ namespace probe {
 //    one of the same magnitude; abs-descending is abs-ascending reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
-void arrange(order_kind order, std::uint64_t seed, std::span<const double> values, std::span<double> out);
+void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
+             std::span<double> out);
 
 }  // namespace probe

@@ -130,7 +130,9 @@ analysis analyse(std::span<const double> values, const input_notes& notes,
         if (done[i]) continue;
         arrange(configs[i].order, configs[i].seed, values, arranged);
         for (std::size_t j = i; j < configs.size(); ++j) {
-            if (done[j] || configs[j].order != configs[i].order || configs[j].seed != configs[i].seed) continue;
+            if (done[j] || configs[j].order != configs[i].order ||
+                configs[j].seed != configs[i].seed)
+                continue;
             row& r = a.rows[j];
             r.config = configs[j];
             r.result = sum_in_unit(configs[j], arranged);
@@ -146,11 +148,13 @@ std::string text_report(const analysis& a) {
     std::string out;
     out += "values       " + std::to_string(a.count) + "\n";
     out += "exact sum    " + shortest_decimal(a.exact) + " = " + hexadecimal(a.exact) + "\n";
-    out += "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
+    out +=
+        "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
     out += "condition    " + condition_text(a) + "\n";
     out += "input        " + notes_text(a.notes) + "\n\n";
 
-    const std::vector<std::string> headers = {"configuration", "result", "hex", "error ulp", "bound ulp"};
+    const std::vector<std::string> headers = {"configuration", "result", "hex", "error ulp",
+                                              "bound ulp"};
     std::vector<std::vector<std::string>> cells;
     bool any_past = false;
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
@@ -182,10 +186,12 @@ std::string text_report(const analysis& a) {
 
     const spread s = spread_of(a.rows);
     out += "\nspread       ";
-    out += std::isnan(s.smallest) ? std::string("every result is nan")
-                                  : shortest_decimal(s.smallest) + " to " + shortest_decimal(s.largest);
-    out += ", " + std::to_string(s.distinct) + (s.distinct == 1 ? " distinct result" : " distinct results") +
-           " in " + std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
+    out += std::isnan(s.smallest)
+               ? std::string("every result is nan")
+               : shortest_decimal(s.smallest) + " to " + shortest_decimal(s.largest);
+    out += ", " + std::to_string(s.distinct) +
+           (s.distinct == 1 ? " distinct result" : " distinct results") + " in " +
+           std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
     if (any_past) out += "!            past its error bound\n";
     return out;
 }
@@ -198,18 +204,21 @@ std::string json_report(const analysis& a) {
     doc["condition_number"] = condition_text(a) == "inf" || condition_text(a) == "nan"
                                   ? nlohmann::ordered_json(condition_text(a))
                                   : nlohmann::ordered_json(a.magnitudes / std::fabs(a.exact));
-    doc["notes"] = {{"rounded", a.notes.rounded},     {"underflowed", a.notes.underflowed},
-                    {"subnormal", a.notes.subnormal}, {"infinite", a.notes.infinite},
+    doc["notes"] = {{"rounded", a.notes.rounded},
+                    {"underflowed", a.notes.underflowed},
+                    {"subnormal", a.notes.subnormal},
+                    {"infinite", a.notes.infinite},
                     {"nan", a.notes.nan}};
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
     auto rows = nlohmann::ordered_json::array();
     for (const row& r : a.rows) {
         const difference error = error_in_ulps(r.result, a.exact);
-        rows.push_back({{"configuration", name_of(r.config)},
-                        {"result", number_json(r.result)},
-                        {"error_ulp", scaled_json(error.d, error.scale)},
-                        {"bound_ulp", std::isfinite(a.exact) ? scaled_json(r.bound, -ulp) : nullptr},
-                        {"past_bound", r.past_bound}});
+        rows.push_back(
+            {{"configuration", name_of(r.config)},
+             {"result", number_json(r.result)},
+             {"error_ulp", scaled_json(error.d, error.scale)},
+             {"bound_ulp", std::isfinite(a.exact) ? scaled_json(r.bound, -ulp) : nullptr},
+             {"past_bound", r.past_bound}});
     }
     doc["rows"] = rows;
     const spread s = spread_of(a.rows);

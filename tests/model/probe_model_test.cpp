@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ std::uint64_t seed() {
 }
 
 bool same_result(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // Sets that the run generator does not make: long ones, and ones built to
@@ -38,6 +40,7 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
     std::uniform_real_distribution<double> unit(-1, 1);
     std::uniform_int_distribution<int> exponent(-1074, 1023);
     const double max = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
 
     std::vector<double> wide(1'000'000);
     for (double& x : wide) x = std::ldexp(unit(random), exponent(random));
@@ -45,6 +48,7 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
 
     // Every value cancelled by its negation, shuffled, plus a few small ones.
     std::vector<double> cancelling;
+    cancelling.reserve(200'005);
     for (int i = 0; i < 100'000; ++i) {
         const double x = std::ldexp(unit(random), exponent(random) / 2 + 400);
         cancelling.push_back(x);
@@ -58,19 +62,21 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
     sets.push_back({max, max, max, -max, -max, -max, 1.0});
     sets.push_back({max, max, -max, 0x1p970});
     sets.push_back({max, 0x1p970, -0x1p-1074});
-    std::vector<double> near_max;
-    for (int i = 0; i < 10'000; ++i) near_max.push_back((i % 2 == 0 ? 1 : -1) * max * (0.5 + unit(random) / 4));
+    std::vector<double> near_max(10'000);
+    for (std::size_t i = 0; i < near_max.size(); ++i) {
+        near_max[i] = (i % 2 == 0 ? 1 : -1) * max * (0.5 + unit(random) / 4);
+    }
     sets.push_back(near_max);
 
     // Subnormals only, and subnormals against the smallest normal.
-    std::vector<double> subnormals;
-    for (int i = 0; i < 10'000; ++i) subnormals.push_back(std::ldexp(unit(random), -1030));
+    std::vector<double> subnormals(10'000);
+    for (double& x : subnormals) x = std::ldexp(unit(random), -1030);
     sets.push_back(subnormals);
     sets.push_back({0x1p-1022, -0x1p-1074, -0x1p-1074, 0x1p-1060});
 
     // Infinities and NaNs.
-    sets.push_back({1.0, INFINITY, -INFINITY});
-    sets.push_back({1.0, std::nan(""), INFINITY});
+    sets.push_back({1.0, infinity, -infinity});
+    sets.push_back({1.0, std::nan(""), infinity});
     sets.push_back({-0.0, -0.0, -0.0});
     return sets;
 }
@@ -80,7 +86,8 @@ TEST(ExactSumPeer, MatchesMpfrSum) {
     long compared = 0;
     for (const auto& set : hard_sets(random)) {
         EXPECT_TRUE(same_result(probe::exact_sum(set), model::exact_sum(set)))
-            << set.size() << " values; ours " << probe::exact_sum(set) << ", MPFR " << model::exact_sum(set);
+            << set.size() << " values; ours " << probe::exact_sum(set) << ", MPFR "
+            << model::exact_sum(set);
         ++compared;
     }
     model::run_generator runs(seed());
@@ -103,14 +110,20 @@ TEST(X87UnitsPeer, MatchTheKernelModel) {
         using model::precision;
         const auto nearest = model::rounding::nearest;
         ASSERT_TRUE(same_result(configured("given/x87-64/recursive", run),
-                                model::sum_fpu(run, precision::bits64, nearest))) << i;
-        ASSERT_TRUE(same_result(configured("given/x87-53/recursive", run),
-                                model::sum_fpu(run, precision::bits53, nearest))) << i;
-        ASSERT_TRUE(same_result(configured("given/x87-24/recursive", run),
-                                model::sum_fpu(run, precision::bits24, nearest))) << i;
-        ASSERT_TRUE(same_result(configured("given/x87-64-spill/recursive", run), model::sum_fpu_spill(run)))
+                                model::sum_fpu(run, precision::bits64, nearest)))
             << i;
-        ASSERT_TRUE(same_result(configured("given/xmm/recursive", run), model::sum_xmm(run, nearest))) << i;
+        ASSERT_TRUE(same_result(configured("given/x87-53/recursive", run),
+                                model::sum_fpu(run, precision::bits53, nearest)))
+            << i;
+        ASSERT_TRUE(same_result(configured("given/x87-24/recursive", run),
+                                model::sum_fpu(run, precision::bits24, nearest)))
+            << i;
+        ASSERT_TRUE(
+            same_result(configured("given/x87-64-spill/recursive", run), model::sum_fpu_spill(run)))
+            << i;
+        ASSERT_TRUE(
+            same_result(configured("given/xmm/recursive", run), model::sum_xmm(run, nearest)))
+            << i;
     }
 }
 
@@ -120,13 +133,16 @@ std::vector<probe::configuration> every_configuration() {
     for (const char* order : {"given", "reversed", "ascending", "descending", "abs-ascending",
                               "abs-descending", "shuffled:1"}) {
         for (const char* unit : {"xmm", "float"}) {
-            for (const char* method :
-                 {"recursive", "pairwise", "kahan", "neumaier", "lanes:2", "lanes:4", "lanes:8", "lanes:16"}) {
-                all.push_back(*probe::parse_configuration(std::string(order) + "/" + unit + "/" + method).config);
+            for (const char* method : {"recursive", "pairwise", "kahan", "neumaier", "lanes:2",
+                                       "lanes:4", "lanes:8", "lanes:16"}) {
+                all.push_back(
+                    *probe::parse_configuration(std::string(order) + "/" + unit + "/" + method)
+                         .config);
             }
         }
         for (const char* unit : {"x87-64", "x87-53", "x87-24", "x87-64-spill"}) {
-            all.push_back(*probe::parse_configuration(std::string(order) + "/" + unit + "/recursive").config);
+            all.push_back(
+                *probe::parse_configuration(std::string(order) + "/" + unit + "/recursive").config);
         }
     }
     return all;
@@ -143,9 +159,9 @@ bool fits(const std::vector<double>& set, bool binary32) {
 TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
     const auto configs = every_configuration();
     std::mt19937_64 random(seed());
-    std::vector<std::vector<double>> sets;
+    std::vector<std::vector<double>> sets(3'000);
     model::run_generator runs(seed());
-    for (int i = 0; i < 3'000; ++i) sets.push_back(runs.next(300));
+    for (auto& set : sets) set = runs.next(300);
     for (auto& set : hard_sets(random)) {
         if (set.size() > 20'000) set.resize(20'000);
         sets.push_back(set);
@@ -157,9 +173,9 @@ TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
         for (const probe::row& r : a.rows) {
             if (r.config.unit == probe::unit_kind::binary32 && !fits(set, true)) continue;
             ++checked;
-            EXPECT_FALSE(r.past_bound) << probe::name_of(r.config) << " on " << set.size()
-                                       << " values: result " << r.result << ", exact " << a.exact
-                                       << ", bound " << r.bound;
+            EXPECT_FALSE(r.past_bound)
+                << probe::name_of(r.config) << " on " << set.size() << " values: result "
+                << r.result << ", exact " << a.exact << ", bound " << r.bound;
         }
     }
     EXPECT_GT(checked, 100'000);

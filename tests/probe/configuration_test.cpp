@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,14 +75,16 @@ TEST(Orders, SortByValueAndMagnitude) {
     const auto by_magnitude = arranged(order_kind::abs_ascending, v);
     EXPECT_EQ(by_magnitude, (std::vector<double>{-0.0, 0.0, -1, 2, -3, 3}));
     EXPECT_TRUE(std::signbit(by_magnitude[0]));
-    EXPECT_EQ(arranged(order_kind::abs_descending, v), (std::vector<double>{3, -3, 2, -1, 0.0, -0.0}));
+    EXPECT_EQ(arranged(order_kind::abs_descending, v),
+              (std::vector<double>{3, -3, 2, -1, 0.0, -0.0}));
 }
 
 TEST(Orders, NaNsSortToTheEnds) {
     const double nan = std::nan("");
-    const auto ascending = arranged(order_kind::ascending, {1.0, nan, -nan, -INFINITY});
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto ascending = arranged(order_kind::ascending, {1.0, nan, -nan, -infinity});
     EXPECT_TRUE(std::isnan(ascending[0]) && std::signbit(ascending[0]));
-    EXPECT_EQ(ascending[1], -INFINITY);
+    EXPECT_EQ(ascending[1], -infinity);
     EXPECT_EQ(ascending[2], 1.0);
     EXPECT_TRUE(std::isnan(ascending[3]) && !std::signbit(ascending[3]));
 }
@@ -135,7 +138,8 @@ TEST(CommandLine, NegativeNumbersAreValues) {
     const parsed_options parsed = parse_options(args);
     ASSERT_TRUE(parsed.opts);
     EXPECT_TRUE(parsed.opts->json);
-    EXPECT_EQ(parsed.opts->values, (std::vector<std::string_view>{"-10", "-1e20", "-Inf", "--json"}));
+    EXPECT_EQ(parsed.opts->values,
+              (std::vector<std::string_view>{"-10", "-1e20", "-Inf", "--json"}));
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ const double almost_two = to_double(0x3FFFFFFFFFFFFFFF);
 
 class ExactSum : public testing::TestWithParam<exact_case> {};
 
-TEST_P(ExactSum, RoundsTheRealSumOnce) { EXPECT_EQ(of(probe::exact_sum(GetParam().values)), GetParam().sum); }
+TEST_P(ExactSum, RoundsTheRealSumOnce) {
+    EXPECT_EQ(of(probe::exact_sum(GetParam().values)), GetParam().sum);
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
@@ -63,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
 TEST(ExactSumOfMagnitudes, IgnoresSigns) {
     const std::vector<double> values = {1e20, 17, -10, 130, -1e20, -0.0};
     EXPECT_EQ(probe::exact_sum_of_magnitudes(values), 2e20);
-    EXPECT_EQ(of(probe::exact_sum_of_magnitudes(std::vector<double>{to_double(minus_inf), 1.0})), plus_inf);
+    EXPECT_EQ(of(probe::exact_sum_of_magnitudes(std::vector<double>{to_double(minus_inf), 1.0})),
+              plus_inf);
 }
 
 }  // namespace

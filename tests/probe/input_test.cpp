@@ -17,7 +17,8 @@ std::vector<double> read_in_pieces(std::string_view text, std::size_t size, inpu
     std::vector<double> values;
     text_reader reader(values, notes);
     bool ok = true;
-    for (std::size_t i = 0; ok && i < text.size(); i += size) ok = reader.feed(text.substr(i, size));
+    for (std::size_t i = 0; ok && i < text.size(); i += size)
+        ok = reader.feed(text.substr(i, size));
     ok = ok && reader.finish();
     if (error != nullptr) *error = ok ? "" : reader.error();
     return values;

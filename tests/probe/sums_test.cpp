@@ -10,6 +10,7 @@
 #include "configuration.h"
 #include "emulated_cpu.h"
 #include "evaluate.h"
+#include "fp_state.h"
 
 namespace {
 
@@ -42,13 +43,10 @@ TEST(Units, SumorderOrderings) {
 }
 
 TEST(Units, PrecisionControlIsPutBack) {
-    std::uint16_t before = 0;
-    asm volatile("fnstcw %0" : "=m"(before));
+    const std::uint16_t before = fp_state::control_word();
     sum_as("given/x87-24/recursive", orderings[0]);
     sum_as("given/x87-64-spill/recursive", orderings[0]);
-    std::uint16_t after = 0;
-    asm volatile("fnstcw %0" : "=m"(after));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(fp_state::control_word(), before);
 }
 
 struct sum_case {

@@ -1,0 +1,157 @@
+// sumprobe's costs as ratios from one run:
+//  - the exact sum of 10^7 values over a wide range of exponents against the
+//    plain SSE2 running sum (sum_xmm) over the same values;
+//  - reading decimal text against std::from_chars alone on the same buffer;
+//  - values whose exponents cluster (uniform in [1, 2)), where one bucket
+//    takes every value.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exact_sum.h"
+#include "input.h"
+#include "sum.h"
+
+namespace {
+
+constexpr std::size_t count = 10'000'000;
+
+std::vector<double> wide_values() {
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-1000, 1000);
+    std::vector<double> values(count);
+    for (double& x : values) x = std::ldexp(unit(random), exponent(random));
+    return values;
+}
+
+std::vector<double> narrow_values() {
+    std::mt19937_64 random(2);
+    std::uniform_real_distribution<double> unit(1, 2);
+    std::vector<double> values(count);
+    for (double& x : values) x = unit(random);
+    return values;
+}
+
+// Shortest round-trip decimal, one value a line, as people write data.
+std::string text_of(const std::vector<double>& values, std::size_t n) {
+    std::string text;
+    char buffer[32];
+    for (std::size_t i = 0; i < n; ++i) {
+        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, values[i]).ptr);
+        text += '\n';
+    }
+    return text;
+}
+
+std::map<std::string, double> seconds;
+
+void record(benchmark::State& state, std::size_t items) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items));
+}
+
+void BM_exact_sum_wide(benchmark::State& state) {
+    const auto values = wide_values();
+    for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
+    record(state, count);
+}
+
+void BM_sum_xmm_wide(benchmark::State& state) {
+    const auto values = wide_values();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sum_xmm(values.data(), static_cast<std::int32_t>(count)));
+    record(state, count);
+}
+
+void BM_exact_sum_narrow(benchmark::State& state) {
+    const auto values = narrow_values();
+    for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
+    record(state, count);
+}
+
+void BM_sum_xmm_narrow(benchmark::State& state) {
+    const auto values = narrow_values();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sum_xmm(values.data(), static_cast<std::int32_t>(count)));
+    record(state, count);
+}
+
+constexpr std::size_t text_count = 1'000'000;
+
+void BM_read_text(benchmark::State& state) {
+    const std::string text = text_of(wide_values(), text_count);
+    std::vector<double> values;
+    values.reserve(text_count);
+    for (auto _ : state) {
+        values.clear();
+        probe::input_notes notes;
+        probe::text_reader reader(values, notes);
+        benchmark::DoNotOptimize(reader.feed(text) && reader.finish());
+    }
+    record(state, text_count);
+}
+
+// from_chars alone, skipping the same separators.
+void BM_from_chars(benchmark::State& state) {
+    const std::string text = text_of(wide_values(), text_count);
+    std::vector<double> values;
+    values.reserve(text_count);
+    for (auto _ : state) {
+        values.clear();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            double x = 0;
+            p = std::from_chars(p, end, x).ptr;
+            values.push_back(x);
+            ++p;  // the line feed
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    record(state, text_count);
+}
+
+BENCHMARK(BM_exact_sum_wide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sum_xmm_wide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per item so that the ratios can be printed.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            std::string name = run.benchmark_name();
+            name = name.substr(3, name.find('/') - 3);  // without "BM_" and the unit
+            seconds[name] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [](const char* a, const char* b) {
+        if (seconds.count(a) == 0 || seconds.count(b) == 0 || seconds[b] == 0) return;
+        std::printf("%-18s / %-16s = %.2f\n", a, b, seconds[a] / seconds[b]);
+    };
+    std::printf("\nratios from this run:\n");
+    ratio("exact_sum_wide", "sum_xmm_wide");
+    ratio("exact_sum_narrow", "sum_xmm_narrow");
+    ratio("read_text", "from_chars");
+    benchmark::Shutdown();
+    return 0;
+}
