@@ -43,7 +43,7 @@ constexpr std::array<std::uint64_t, bucket_count> offsets = make_offsets();
 class wide_integer {
 public:
     static constexpr int words = 35;
-    using index = std::size_t;
+    using word_index = std::size_t;
 
     // Adds or subtracts value * 2^position.
     void add(std::uint64_t value, int position, bool negative) {
@@ -71,8 +71,8 @@ public:
     // Index of the highest set bit, or -1 for zero.
     int top_bit() const {
         for (int i = words - 1; i >= 0; --i) {
-            if (words_[static_cast<index>(i)] != 0) {
-                return i * 64 + 63 - std::countl_zero(words_[static_cast<index>(i)]);
+            if (words_[static_cast<word_index>(i)] != 0) {
+                return i * 64 + 63 - std::countl_zero(words_[static_cast<word_index>(i)]);
             }
         }
         return -1;
@@ -90,7 +90,7 @@ public:
             const int below = low - w * 64;
             const std::uint64_t mask =
                 below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-            if ((words_[static_cast<index>(w)] & mask) != 0) sticky = true;
+            if ((words_[static_cast<word_index>(w)] & mask) != 0) sticky = true;
         }
         return out;
     }
@@ -106,10 +106,10 @@ private:
         for (int i = word; i < words; ++i) {
             const std::uint64_t addend = i == word ? low : i == word + 1 ? high : 0;
             if (addend == 0 && carry == 0 && i > word + 1) break;
-            const std::uint64_t sum = words_[static_cast<index>(i)] + addend;
+            const std::uint64_t sum = words_[static_cast<word_index>(i)] + addend;
             const std::uint64_t out = sum + carry;
             carry = (sum < addend || out < sum) ? 1 : 0;
-            words_[static_cast<index>(i)] = out;
+            words_[static_cast<word_index>(i)] = out;
         }
     }
 
@@ -118,11 +118,11 @@ private:
         for (int i = word; i < words; ++i) {
             const std::uint64_t subtrahend = i == word ? low : i == word + 1 ? high : 0;
             if (subtrahend == 0 && borrow == 0 && i > word + 1) break;
-            const std::uint64_t before = words_[static_cast<index>(i)];
+            const std::uint64_t before = words_[static_cast<word_index>(i)];
             const std::uint64_t diff = before - subtrahend;
             const std::uint64_t out = diff - borrow;
             borrow = (before < subtrahend || diff < borrow) ? 1 : 0;
-            words_[static_cast<index>(i)] = out;
+            words_[static_cast<word_index>(i)] = out;
         }
     }
 
