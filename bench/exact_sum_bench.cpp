@@ -6,6 +6,7 @@
 //    takes every value.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,8 @@ std::vector<double> wide_values() {
     std::uniform_real_distribution<double> unit(-1, 1);
     std::uniform_int_distribution<int> exponent(-1000, 1000);
     std::vector<double> values(count);
-    for (double& x : values) x = std::ldexp(unit(random), exponent(random));
+    std::generate(values.begin(), values.end(),
+                  [&] { return std::ldexp(unit(random), exponent(random)); });
     return values;
 }
 
@@ -36,7 +38,7 @@ std::vector<double> narrow_values() {
     std::mt19937_64 random(2);
     std::uniform_real_distribution<double> unit(1, 2);
     std::vector<double> values(count);
-    for (double& x : values) x = unit(random);
+    std::generate(values.begin(), values.end(), [&] { return unit(random); });
     return values;
 }
 

@@ -149,6 +149,7 @@ std::vector<configuration> default_configurations() {
     }
     for (const method_kind method :
          {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+        // cppcheck-suppress useStlAlgorithm
         rows.push_back({order_kind::given, 0, unit_kind::xmm, method, 0});
     }
     return rows;

@@ -24,16 +24,16 @@ constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
 // alone for zeros and subnormals, and fraction + 1 for infinities and NaNs,
 // so that their bucket is never 0 once one has been seen.
 constexpr std::array<std::uint64_t, bucket_count> make_offsets() {
-    std::array<std::uint64_t, bucket_count> offsets{};
+    std::array<std::uint64_t, bucket_count> table{};
     for (unsigned b = 0; b < bucket_count; ++b) {
         const std::uint64_t top = std::uint64_t{b} << 52;
         const unsigned e = exponent_of(b);
         const std::uint64_t hidden = e == 0                  ? 0
                                      : e == special_exponent ? 1
                                                              : std::uint64_t{1} << 52;
-        offsets[b] = top - hidden;
+        table[b] = top - hidden;
     }
-    return offsets;
+    return table;
 }
 constexpr std::array<std::uint64_t, bucket_count> offsets = make_offsets();
 

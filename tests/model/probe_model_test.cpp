@@ -5,6 +5,7 @@
 // SUMORDER_DIFFERENTIAL_SEED sets where the generator starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,7 +44,8 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
     const double infinity = std::numeric_limits<double>::infinity();
 
     std::vector<double> wide(1'000'000);
-    for (double& x : wide) x = std::ldexp(unit(random), exponent(random));
+    std::generate(wide.begin(), wide.end(),
+                  [&] { return std::ldexp(unit(random), exponent(random)); });
     sets.push_back(wide);
 
     // Every value cancelled by its negation, shuffled, plus a few small ones.
@@ -70,7 +72,8 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
 
     // Subnormals only, and subnormals against the smallest normal.
     std::vector<double> subnormals(10'000);
-    for (double& x : subnormals) x = std::ldexp(unit(random), -1030);
+    std::generate(subnormals.begin(), subnormals.end(),
+                  [&] { return std::ldexp(unit(random), -1030); });
     sets.push_back(subnormals);
     sets.push_back({0x1p-1022, -0x1p-1074, -0x1p-1074, 0x1p-1060});
 
@@ -135,12 +138,14 @@ std::vector<probe::configuration> every_configuration() {
         for (const char* unit : {"xmm", "float"}) {
             for (const char* method : {"recursive", "pairwise", "kahan", "neumaier", "lanes:2",
                                        "lanes:4", "lanes:8", "lanes:16"}) {
+                // cppcheck-suppress useStlAlgorithm
                 all.push_back(
                     *probe::parse_configuration(std::string(order) + "/" + unit + "/" + method)
                          .config);
             }
         }
         for (const char* unit : {"x87-64", "x87-53", "x87-24", "x87-64-spill"}) {
+            // cppcheck-suppress useStlAlgorithm
             all.push_back(
                 *probe::parse_configuration(std::string(order) + "/" + unit + "/recursive").config);
         }

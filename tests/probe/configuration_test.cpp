@@ -48,8 +48,9 @@ TEST(ConfigurationNames, RefusedWithTheReason) {
 }
 
 TEST(ConfigurationNames, DefaultRows) {
-    std::vector<std::string> names;
-    for (const configuration& c : default_configurations()) names.push_back(name_of(c));
+    const std::vector<configuration> rows = default_configurations();
+    std::vector<std::string> names(rows.size());
+    std::transform(rows.begin(), rows.end(), names.begin(), name_of);
     ASSERT_EQ(names.size(), 21u);
     EXPECT_EQ(names.front(), "given/xmm/recursive");
     EXPECT_EQ(names[6], "given/x87-64/recursive");

@@ -15,6 +15,7 @@ using namespace bits;
 
 struct exact_case {
     std::string name;
+    // cppcheck-suppress unusedStructMember
     std::vector<double> values;
     std::uint64_t sum;
 };
