@@ -2,6 +2,8 @@
 numpy.sum, math.fsum and Python's sum.
 
   SUMPROBE_PROGRAM   the executable
+  SUMPROBE_SCRATCH   a directory for files the program reads, which an
+                     emulated machine also sees (the build tree)
   SUMORDER_RUNNER    optional command that runs it (an emulator)
   SUMPROBE_PEER_LENGTHS  lengths for the numpy comparison: "full" (1 to 1100
                      and a few near 10^5 and 10^6) or a short list for slow
@@ -26,6 +28,7 @@ except ImportError:  # Debian's python3-numpy serves /usr/bin/python3 only
 COMMAND = shlex.split(os.environ.get("SUMORDER_RUNNER", "")) + [os.environ["SUMPROBE_PROGRAM"]]
 FULL = os.environ.get("SUMPROBE_PEER_LENGTHS", "full") == "full"
 SUMORDER_VALUES = ["1e20", "17", "-10", "130", "-1e20"]
+SCRATCH = os.environ.get("SUMPROBE_SCRATCH")
 
 
 def run(args, data=None):
@@ -86,7 +89,7 @@ class Report(unittest.TestCase):
 
     def test_input_from_stdin_file_and_binary(self):
         text = b"1e20, 17\n-10,130 -1e20\n"
-        with tempfile.TemporaryDirectory() as directory:
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
             path = os.path.join(directory, "values.txt")
             with open(path, "wb") as f:
                 f.write(text)
@@ -115,7 +118,7 @@ class Report(unittest.TestCase):
 
 class BadInput(unittest.TestCase):
     def test_each_is_one_line_exit_2_and_no_report(self):
-        with tempfile.TemporaryDirectory() as directory:
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
             odd = os.path.join(directory, "odd.bin")
             with open(odd, "wb") as f:
                 f.write(b"\0" * 13)
