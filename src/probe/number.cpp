@@ -44,6 +44,25 @@ odd_form odd_form_of(std::uint64_t integer, int exponent) {
 
 bool same(odd_form a, odd_form b) { return a.odd == b.odd && a.exponent == b.exponent; }
 
+// Reads an optional exponent, [letter][sign]digits, that ends the text;
+// false if anything else is there.
+bool scan_exponent(std::string_view t, std::string_view letters, long long& exponent) {
+    exponent = 0;
+    if (t.empty()) return true;
+    if (letters.find(t[0]) == std::string_view::npos) return false;
+    std::size_t i = 1;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i) {
+        if (!is_digit(t[i])) return false;
+        // Past a billion the value is long since zero or infinite.
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+    return true;
+}
+
 // A decimal text's value as s * 10^exponent, without leading or trailing
 // zeros in s; s is kept when its `digits` fit in 19 digits.
 struct decimal_form {
@@ -128,19 +147,7 @@ bool scan_decimal(std::string_view t, decimal_form& d) {
     }
     if (!any_digit) return false;
     long long exponent = 0;
-    if (i < t.size()) {
-        if (t[i] != 'e' && t[i] != 'E') return false;
-        ++i;
-        bool negative = false;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-        if (i == t.size()) return false;
-        for (; i < t.size(); ++i) {
-            if (!is_digit(t[i])) return false;
-            // Past a billion the value is long since zero or infinite.
-            if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
-        }
-        if (negative) exponent = -exponent;
-    }
+    if (!scan_exponent(t.substr(i), "eE", exponent)) return false;
     d.exponent = exponent - fraction_digits + trailing_zeros;
     return true;
 }
@@ -180,18 +187,7 @@ bool scan_hex(std::string_view t, hex_form& h) {
     }
     if (!any_digit) return false;
     long long exponent = 0;
-    if (i < t.size()) {
-        if (t[i] != 'p' && t[i] != 'P') return false;
-        ++i;
-        bool negative = false;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-        if (i == t.size()) return false;
-        for (; i < t.size(); ++i) {
-            if (!is_digit(t[i])) return false;
-            if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
-        }
-        if (negative) exponent = -exponent;
-    }
+    if (!scan_exponent(t.substr(i), "pP", exponent)) return false;
     h.exponent = exponent + 4 * (trailing_zeros - fraction_digits);
     return true;
 }
