@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,9 +10,13 @@
 namespace probe {
 namespace {
 
-bool is_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-}
+constexpr std::array<bool, 256> separators = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', ','}) table[c] = true;
+    return table;
+}();
+
+bool is_separator(char c) { return separators[static_cast<unsigned char>(c)]; }
 
 // A token as a message shows it: printable ASCII only, and not too long.
 std::string shown(std::string_view token) {
@@ -45,7 +50,11 @@ constexpr std::size_t piece_size = 1 << 16;
 }  // namespace
 
 bool text_reader::take(std::string_view token, std::size_t line, std::size_t column) {
-    const number n = parse_number(token);
+    return store(parse_number(token), token, line, column);
+}
+
+bool text_reader::store(const number& n, std::string_view token, std::size_t line,
+                        std::size_t column) {
     if (n.status != number_status::ok) {
         const std::string where = (place_.empty() ? "line " + std::to_string(line) : place_) +
                                   ", column " + std::to_string(column) + ": '" + shown(token) +
@@ -92,16 +101,23 @@ bool text_reader::feed(std::string_view piece) {
             ++i;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < size && !is_separator(piece[end])) ++end;
+        // The number is read where it starts; a separator must follow it.
+        std::size_t length = 0;
+        const number n = parse_number_prefix(piece.substr(i), length);
+        std::size_t end = i + length;
+        if (end < size && !is_separator(piece[end])) {
+            while (end < size && !is_separator(piece[end])) ++end;
+            if (end < size) return store({}, piece.substr(i, end - i), line_, column_);
+        }
         if (end == size) {
+            // It may go on in the next piece.
             pending_.assign(piece.substr(i));
             pending_line_ = line_;
             pending_column_ = column_;
             column_ += end - i;
             return true;
         }
-        if (!take(piece.substr(i, end - i), line_, column_)) return false;
+        if (!store(n, piece.substr(i, end - i), line_, column_)) return false;
         column_ += end - i;
         i = end;
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "number.h"
+
 namespace probe {
 
 struct input_notes {
@@ -39,6 +41,7 @@ public:
 
 private:
     bool take(std::string_view token, std::size_t line, std::size_t column);
+    bool store(const number& n, std::string_view token, std::size_t line, std::size_t column);
 
     std::vector<double>& values_;
     input_notes& notes_;

@@ -1,5 +1,7 @@
 #include "number.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -44,214 +46,251 @@ odd_form odd_form_of(std::uint64_t integer, int exponent) {
 
 bool same(odd_form a, odd_form b) { return a.odd == b.odd && a.exponent == b.exponent; }
 
-// Reads an optional exponent, [letter][sign]digits, that ends the text;
-// false if anything else is there.
-bool scan_exponent(std::string_view t, std::string_view letters, long long& exponent) {
+// Reads an exponent, letter, optional sign and digits, at the start of `t`,
+// and returns how many characters it took: none when no exponent is there.
+std::size_t scan_exponent(std::string_view t, char letter, long long& exponent) {
     exponent = 0;
-    if (t.empty()) return true;
-    if (letters.find(t[0]) == std::string_view::npos) return false;
+    if (t.empty() || (t[0] | 0x20) != letter) return 0;
     std::size_t i = 1;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    if (i == t.size()) return false;
-    for (; i < t.size(); ++i) {
-        if (!is_digit(t[i])) return false;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t first_digit = i;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
         // Past a billion the value is long since zero or infinite.
         if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
     }
+    if (i == first_digit) return 0;
     if (negative) exponent = -exponent;
-    return true;
+    return i;
 }
 
-// A decimal text's value as s * 10^exponent, without leading or trailing
-// zeros in s; s is kept when its `digits` fit in 19 digits.
-struct decimal_form {
+// The digits of a number as s * base^exponent, s without trailing zeros,
+// holding as many digits as 64 bits take; `long_text` when a nonzero digit
+// did not fit.
+struct digits_form {
     std::uint64_t significand = 0;
-    int digits = 0;
+    int digits = 0;  // of s
+    long long exponent = 0;
+    bool long_text = false;
+};
+
+template <unsigned Base>
+unsigned digit_value(char c) {
+    if constexpr (Base == 10) {
+        return static_cast<unsigned>(c - '0');
+    } else {
+        const int v = hex_digit(c);
+        return v < 0 ? Base : static_cast<unsigned>(v);
+    }
+}
+
+// Reads digits[.digits] at the start of `t` and returns how many characters
+// it took, 0 when there is no digit. Each digit costs a multiply-add, with
+// branches only where the text's form changes.
+template <unsigned Base>
+std::size_t scan_digits(std::string_view t, digits_form& d) {
+    constexpr int kept = Base == 10 ? 19 : 15;
+    std::uint64_t s = 0;
+    int digits = 0;  // in s, from its first nonzero digit
+    long long scale = 0;
+    bool any_digit = false;
+    bool lost_digit = false;
+    const auto take = [&](unsigned digit, bool fraction) {
+        any_digit = true;
+        if (digits < kept) {
+            s = s * Base + digit;
+            digits += s != 0 ? 1 : 0;
+            scale -= fraction ? 1 : 0;
+        } else {
+            scale += fraction ? 0 : 1;
+            lost_digit = lost_digit || digit != 0;
+        }
+    };
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    for (unsigned v = 0; i < n && (v = digit_value<Base>(t[i])) < Base; ++i) take(v, false);
+    if (i < n && t[i] == '.') {
+        for (unsigned v = 0; i + 1 < n && (v = digit_value<Base>(t[i + 1])) < Base; ++i) {
+            take(v, true);
+        }
+        ++i;  // the point, with or without digits after it
+    }
+    if (!any_digit) return 0;
+    if (s != 0) {
+        for (; s % Base == 0; s /= Base, --digits) ++scale;
+    }
+    d = {s, digits, scale, lost_digit};
+    return i;
+}
+
+constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
+    std::array<std::uint64_t, 28> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+// Every significant digit of a decimal text and its scale, so that the value
+// is digits * 10^exponent: for texts too long for 64 bits.
+struct long_decimal {
+    std::string digits;
     long long exponent = 0;
 };
 
-// The significant digits of a decimal text, for texts too long for 64 bits.
-std::string significant_digits(std::string_view t) {
-    std::string digits;
-    for (const char c : t) {
-        if (c == 'e' || c == 'E') break;
-        if (is_digit(c) && (c != '0' || !digits.empty())) digits += c;
+long_decimal long_decimal_of(std::string_view t) {
+    long_decimal d;
+    long long fraction_digits = 0;
+    bool after_point = false;
+    std::size_t i = 0;
+    for (; i < t.size() && (is_digit(t[i]) || t[i] == '.'); ++i) {
+        if (t[i] == '.') {
+            after_point = true;
+            continue;
+        }
+        if (after_point) ++fraction_digits;
+        if (t[i] != '0' || !d.digits.empty()) d.digits += t[i];
     }
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return digits;
+    long long exponent = 0;
+    scan_exponent(t.substr(i), 'e', exponent);
+    const std::size_t kept = d.digits.find_last_not_of('0') + 1;
+    d.exponent = exponent - fraction_digits + static_cast<long long>(d.digits.size() - kept);
+    d.digits.erase(kept);
+    return d;
 }
 
 // Whether the decimal `text` of form `d` equals x, for a finite nonzero x.
-bool decimal_is_exact(std::string_view text, const decimal_form& d, double x) {
-    if (d.digits <= 19) {
+bool decimal_is_exact(std::string_view text, const digits_form& d, double x) {
+    if (!d.long_text) {
         const odd_form target = odd_form_of(x);
         if (d.exponent >= 0) {
             // s * 5^e * 2^e: 5^e alone passes 2^53 beyond e = 22.
             if (d.exponent > 22) return false;
             odd_form value = odd_form_of(d.significand, static_cast<int>(d.exponent));
-            for (long long i = 0; i < d.exponent; ++i) {
-                if (__builtin_mul_overflow(value.odd, std::uint64_t{5}, &value.odd)) return false;
+            if (__builtin_mul_overflow(value.odd, powers_of_5[static_cast<std::size_t>(d.exponent)],
+                                       &value.odd)) {
+                return false;
             }
             return same(value, target);
         }
         // s / 5^k / 2^k: 5^k must divide s, and 5^28 exceeds any s.
         const long long k = -d.exponent;
-        if (k > 27) return false;
-        std::uint64_t power = 1;
-        for (long long i = 0; i < k; ++i) power *= 5;
+        if (k >= static_cast<long long>(powers_of_5.size())) return false;
+        const std::uint64_t power = powers_of_5[static_cast<std::size_t>(k)];
         if (d.significand % power != 0) return false;
         return same(odd_form_of(d.significand / power, static_cast<int>(-k)), target);
     }
-    // Long texts: compare with x's exact decimal expansion, which has at most
-    // 767 significant digits.
+    // Long texts. x = m * 2^e (m odd) has a finite decimal expansion whose
+    // last nonzero digit stands at 10^e when e < 0, and at 10^t, t the
+    // number of factors 10 in m * 2^e, otherwise. The text equals x when
+    // both have the same number of significant digits and x printed to that
+    // many digits (exactly, then) reads as the text.
+    const long_decimal theirs = long_decimal_of(text);
+    const odd_form form = odd_form_of(x);
+    long long last = form.exponent;
+    if (form.exponent >= 0) {
+        long long fives = 0;
+        for (std::uint64_t m = form.odd; m % 5 == 0; m /= 5) ++fives;
+        last = std::min<long long>(form.exponent, fives);
+    }
+    const auto count = static_cast<long long>(theirs.digits.size());
+    const long long leading = theirs.exponent + count - 1;
+    if (leading - last + 1 != count) return false;
     char buffer[1100];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
-                                         std::chars_format::scientific, 800);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific,
+                      static_cast<int>(count - 1));
     if (ec != std::errc{}) return false;
-    const std::string_view expansion(buffer, static_cast<std::size_t>(end - buffer));
-    const auto e = expansion.find('e');
-    const std::string digits = significant_digits(expansion);
-    const long long exponent = std::stoll(std::string(expansion.substr(e + 1))) -
-                               (static_cast<long long>(digits.size()) - 1);
-    return digits == significant_digits(text) && exponent == d.exponent;
+    const long_decimal ours =
+        long_decimal_of(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    return ours.digits == theirs.digits && ours.exponent == theirs.exponent;
 }
 
-// Reads [digits][.digits][e[sign]digits] and fills `d`; false if the text
-// is not of that form or has no digit before the exponent.
-bool scan_decimal(std::string_view t, decimal_form& d) {
-    std::size_t i = 0;
-    bool any_digit = false;
-    bool after_point = false;
-    long long fraction_digits = 0;
-    long long trailing_zeros = 0;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (is_digit(c)) {
-            any_digit = true;
-            if (after_point) ++fraction_digits;
-            if (c == '0') {
-                if (d.digits > 0) ++trailing_zeros;
-                continue;
-            }
-            for (; trailing_zeros > 0; --trailing_zeros) {
-                if (++d.digits <= 19) d.significand *= 10;
-            }
-            if (++d.digits <= 19)
-                d.significand = d.significand * 10 + static_cast<unsigned>(c - '0');
-        } else if (c == '.' && !after_point) {
-            after_point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any_digit) return false;
-    long long exponent = 0;
-    if (!scan_exponent(t.substr(i), "eE", exponent)) return false;
-    d.exponent = exponent - fraction_digits + trailing_zeros;
-    return true;
-}
-
-// The same for hexadecimal digits after "0x": value = h * 2^exponent, with h
-// the significant digits as an integer when they fit in 60 bits.
-struct hex_form {
-    std::uint64_t significand = 0;
-    int digits = 0;  // significant hex digits, without leading or trailing zeros
-    long long exponent = 0;
-};
-
-bool scan_hex(std::string_view t, hex_form& h) {
-    std::size_t i = 0;
-    bool any_digit = false;
-    bool after_point = false;
-    long long fraction_digits = 0;
-    long long trailing_zeros = 0;
-    for (; i < t.size(); ++i) {
-        const int v = hex_digit(t[i]);
-        if (v >= 0) {
-            any_digit = true;
-            if (after_point) ++fraction_digits;
-            if (v == 0) {
-                if (h.digits > 0) ++trailing_zeros;
-                continue;
-            }
-            for (; trailing_zeros > 0; --trailing_zeros) {
-                if (++h.digits <= 15) h.significand <<= 4;
-            }
-            if (++h.digits <= 15) h.significand = h.significand << 4 | static_cast<unsigned>(v);
-        } else if (t[i] == '.' && !after_point) {
-            after_point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any_digit) return false;
-    long long exponent = 0;
-    if (!scan_exponent(t.substr(i), "pP", exponent)) return false;
-    h.exponent = exponent + 4 * (trailing_zeros - fraction_digits);
-    return true;
-}
-
-bool hex_is_exact(const hex_form& h, double x) {
-    // 16 significant hex digits hold more than 53 significant bits.
-    if (h.digits > 15 || h.exponent < -2000 || h.exponent > 2000) return false;
+bool hex_is_exact(const digits_form& h, double x) {
+    // More than 15 significant hex digits hold more than 53 significant bits.
+    if (h.long_text || h.exponent < -2000 || h.exponent > 2000) return false;
     return same(odd_form_of(h.significand, static_cast<int>(h.exponent)), odd_form_of(x));
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if ((a[i] | 0x20) != b[i]) return false;
+// The length of a case-insensitive `word` at the start of `t`, or 0.
+std::size_t starts_with_word(std::string_view t, std::string_view word) {
+    if (t.size() < word.size()) return 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((t[i] | 0x20) != word[i]) return 0;
     }
-    return true;
+    return word.size();
 }
 
 }  // namespace
 
-number parse_number(std::string_view text) {
-    number result;
+number parse_number_prefix(std::string_view text, std::size_t& length) {
+    length = 0;
+    std::size_t sign = 0;
     bool negative = false;
-    std::string_view rest = text;
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        negative = rest[0] == '-';
-        rest.remove_prefix(1);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        sign = 1;
     }
+    const std::string_view rest = text.substr(sign);
     const auto signed_value = [&](double magnitude) { return negative ? -magnitude : magnitude; };
 
-    if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity")) {
+    if (const std::size_t word =
+            std::max(starts_with_word(rest, "infinity"), starts_with_word(rest, "inf"))) {
+        length = sign + word;
         return {number_status::ok, signed_value(INFINITY), true, false};
     }
-    if (equals_ignoring_case(rest, "nan")) {
+    if (const std::size_t word = starts_with_word(rest, "nan")) {
+        length = sign + word;
         return {number_status::ok, signed_value(std::nan("")), true, false};
     }
 
-    const bool hex = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X');
-    if (hex) rest.remove_prefix(2);
-    decimal_form decimal;
-    hex_form hex_digits;
-    if (hex ? !scan_hex(rest, hex_digits) : !scan_decimal(rest, decimal)) return result;
+    // "0x" counts as a prefix only when a hexadecimal number follows it.
+    digits_form form;
+    std::size_t prefix = 0;
+    std::size_t scanned = 0;
+    if (rest.size() > 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x') {
+        scanned = scan_digits<16>(rest.substr(2), form);
+        if (scanned > 0) prefix = 2;
+    }
+    const bool hex = prefix == 2;
+    if (!hex) scanned = scan_digits<10>(rest, form);
+    if (scanned == 0) return {};
+    long long exponent = 0;
+    scanned += scan_exponent(rest.substr(prefix + scanned), hex ? 'p' : 'e', exponent);
+    form.exponent = (hex ? 4 : 1) * form.exponent + exponent;
 
+    const std::string_view body = rest.substr(prefix, scanned);
     double magnitude = 0;
-    const char* const end = rest.data() + rest.size();
-    const auto [stop, ec] = std::from_chars(
-        rest.data(), end, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
-    if (stop != end) return result;
+    const auto [stop, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), magnitude,
+                        hex ? std::chars_format::hex : std::chars_format::general);
+    if (stop != body.data() + body.size()) return {};
+    length = sign + prefix + scanned;
+    const int digit_bits = hex ? 4 : 1;  // scale of a digit against the exponent's base
     if (ec == std::errc::result_out_of_range) {
         // Out of range is either side: too large, or so small it rounds to 0.
-        const bool large = hex ? hex_digits.exponent + 4LL * hex_digits.digits > 0
-                               : decimal.exponent + decimal.digits > 0;
-        if (large) return {number_status::too_large, 0, false, false};
+        if (form.exponent + static_cast<long long>(digit_bits) * form.digits > 0) {
+            return {number_status::too_large, 0, false, false};
+        }
         return {number_status::ok, signed_value(0.0), false, true};
     }
-    if (ec != std::errc{}) return result;
+    if (ec != std::errc{}) return {};
 
-    const bool zero_text = hex ? hex_digits.digits == 0 : decimal.digits == 0;
+    const bool zero_text = form.digits == 0;
     bool exact = zero_text;
     if (!zero_text && magnitude != 0) {
-        exact =
-            hex ? hex_is_exact(hex_digits, magnitude) : decimal_is_exact(rest, decimal, magnitude);
+        exact = hex ? hex_is_exact(form, magnitude) : decimal_is_exact(body, form, magnitude);
     }
     return {number_status::ok, signed_value(magnitude), exact, !zero_text && magnitude == 0};
+}
+
+number parse_number(std::string_view text) {
+    std::size_t length = 0;
+    const number n = parse_number_prefix(text, length);
+    if (length != text.size()) return {};
+    return n;
 }
 
 }  // namespace probe

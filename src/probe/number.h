@@ -2,6 +2,7 @@
 // with an optional sign, rounded correctly to binary64.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace probe {
@@ -15,6 +16,11 @@ struct number {
     bool underflowed = false;  // a nonzero value that rounded to zero
 };
 
+// The whole text as one number; anything left over makes it not a number.
 number parse_number(std::string_view text);
+
+// The longest number at the start of `text`; `length` says how much of the
+// text it took (0 when none).
+number parse_number_prefix(std::string_view text, std::size_t& length);
 
 }  // namespace probe

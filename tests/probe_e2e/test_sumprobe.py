@@ -164,6 +164,35 @@ class Peers(unittest.TestCase):
                 continue
             self.assertEqual(as_float(doc["exact_sum"]).hex(), expected.hex(), len(values))
 
+    def test_rounded_count_is_pythons_exact_decimal(self):
+        from decimal import Decimal
+        rng = random.Random(4)
+        tokens = []
+        for _ in range(3000):
+            x = rng.uniform(-1, 1) * 2.0 ** rng.randint(-1074, 1000)
+            exact = format(Decimal(x), "f") if abs(x) > 1e-30 and abs(x) < 1e30 else str(Decimal(x))
+            choice = rng.randrange(5)
+            if choice == 0:
+                tokens.append(exact)  # every digit of a binary64: exact
+            elif choice == 1:
+                tokens.append(exact[:-1] + ("1" if exact[-1] != "1" else "3"))  # one digit off
+            elif choice == 2:
+                tokens.append(repr(x))  # shortest: rarely exact
+            elif choice == 3:
+                tokens.append(str(rng.randint(-10**25, 10**25)) + rng.choice(["", "0000", "e3", "e-7"]))
+            else:
+                tokens.append(x.hex())
+        result = run(["--json", "--config", "given/xmm/recursive"], "\n".join(tokens).encode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        doc = json.loads(result.stdout)
+
+        def rounded(token):
+            value = float.fromhex(token) if "0x" in token else float(token)
+            written = Decimal(float.fromhex(token)) if "0x" in token else Decimal(token)
+            return Decimal(value) != written
+
+        self.assertEqual(doc["notes"]["rounded"], sum(rounded(t) for t in tokens))
+
     def test_given_xmm_recursive_is_python_sum(self):
         rng = random.Random(2)
         for n in (1, 5, 100, 10_000):
