@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace probe {
@@ -74,6 +75,19 @@ struct digits_form {
     bool long_text = false;
 };
 
+// Whether the 8 bytes at p are all decimal digits, and if so their value.
+bool eight_digits(const char* p, std::uint64_t& value) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);  // little-endian: p[0] is the low byte
+    if ((((bytes + 0x4646464646464646) | (bytes - 0x3030303030303030)) & 0x8080808080808080) != 0) {
+        return false;
+    }
+    bytes = (bytes & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;             // pairs
+    bytes = (bytes & 0x00FF00FF00FF00FF) * 6553601 >> 16;         // fours
+    value = (bytes & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;  // eight
+    return true;
+}
+
 template <unsigned Base>
 unsigned digit_value(char c) {
     if constexpr (Base == 10) {
@@ -106,11 +120,36 @@ std::size_t scan_digits(std::string_view t, digits_form& d) {
             lost_digit = lost_digit || digit != 0;
         }
     };
+    // Eight decimal digits at a time once the first nonzero one is in and
+    // while s has room: one multiply-add instead of eight in a chain.
+    const auto take_eight = [&](std::size_t at, bool fraction) {
+        if constexpr (Base != 10) {
+            return false;
+        } else {
+            if (digits == 0 || digits > kept - 8 || at + 8 > t.size()) return false;
+            std::uint64_t eight = 0;
+            if (!eight_digits(t.data() + at, eight)) return false;
+            s = s * 100'000'000 + eight;
+            digits += 8;
+            scale -= fraction ? 8 : 0;
+            return true;
+        }
+    };
     std::size_t i = 0;
     const std::size_t n = t.size();
-    for (unsigned v = 0; i < n && (v = digit_value<Base>(t[i])) < Base; ++i) take(v, false);
+    for (unsigned v = 0; i < n && (v = digit_value<Base>(t[i])) < Base; ++i) {
+        if (take_eight(i, false)) {
+            i += 7;
+            continue;
+        }
+        take(v, false);
+    }
     if (i < n && t[i] == '.') {
         for (unsigned v = 0; i + 1 < n && (v = digit_value<Base>(t[i + 1])) < Base; ++i) {
+            if (take_eight(i + 1, true)) {
+                i += 7;
+                continue;
+            }
             take(v, true);
         }
         ++i;  // the point, with or without digits after it
@@ -214,6 +253,21 @@ bool hex_is_exact(const digits_form& h, double x) {
     return same(odd_form_of(h.significand, static_cast<int>(h.exponent)), odd_form_of(x));
 }
 
+// Whether a decimal text of `chars` characters certainly is not the nonzero
+// finite x: x = m * 2^e (m odd) written out in decimal has its last nonzero
+// digit at 10^e when e < 0, and at 10^t, t <= min(e, 22), otherwise (5^23
+// exceeds any m), so it has at least L - last + 1 significant digits, L the
+// place of its first; a text with fewer characters cannot be it.
+bool provably_inexact(double x, std::size_t chars) {
+    const odd_form form = odd_form_of(x);
+    const long long last = form.exponent < 0 ? form.exponent : std::min(form.exponent, 22);
+    // A lower bound of L from 2^top <= |x|: log10(2) is 1292913986.4 / 2^32,
+    // and one place of margin covers the truncation.
+    const long long top = form.exponent + std::bit_width(form.odd) - 1;
+    const long long first = ((top * 1292913986LL) >> 32) - 1;
+    return first - last + 1 > static_cast<long long>(chars);
+}
+
 // The length of a case-insensitive `word` at the start of `t`, or 0.
 std::size_t starts_with_word(std::string_view t, std::string_view word) {
     if (t.size() < word.size()) return 0;
@@ -255,19 +309,29 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
         if (scanned > 0) prefix = 2;
     }
     const bool hex = prefix == 2;
-    if (!hex) scanned = scan_digits<10>(rest, form);
-    if (scanned == 0) return {};
-    long long exponent = 0;
-    scanned += scan_exponent(rest.substr(prefix + scanned), hex ? 'p' : 'e', exponent);
-    form.exponent = (hex ? 4 : 1) * form.exponent + exponent;
+    if (!hex && (rest.empty() || !(is_digit(rest[0]) || rest[0] == '.'))) return {};
 
-    const std::string_view body = rest.substr(prefix, scanned);
+    // from_chars finds where a decimal number ends; the digits are read
+    // again only when the value alone cannot settle its exactness.
+    const std::string_view after_prefix = rest.substr(prefix);
     double magnitude = 0;
     const auto [stop, ec] =
-        std::from_chars(body.data(), body.data() + body.size(), magnitude,
+        std::from_chars(after_prefix.data(), after_prefix.data() + after_prefix.size(), magnitude,
                         hex ? std::chars_format::hex : std::chars_format::general);
-    if (stop != body.data() + body.size()) return {};
-    length = sign + prefix + scanned;
+    const auto body = after_prefix.substr(0, static_cast<std::size_t>(stop - after_prefix.data()));
+    if (body.empty()) return {};
+    if (ec != std::errc{} && ec != std::errc::result_out_of_range) return {};
+    length = sign + prefix + body.size();
+
+    const bool settled =
+        ec == std::errc{} && magnitude != 0 && !hex && provably_inexact(magnitude, body.size());
+    if (settled) return {number_status::ok, signed_value(magnitude), false, false};
+    if (!hex) scanned = scan_digits<10>(body, form);
+    long long exponent = 0;
+    if (scanned + scan_exponent(body.substr(scanned), hex ? 'p' : 'e', exponent) != body.size())
+        return {};
+    form.exponent = (hex ? 4 : 1) * form.exponent + exponent;
+
     const int digit_bits = hex ? 4 : 1;  // scale of a digit against the exponent's base
     if (ec == std::errc::result_out_of_range) {
         // Out of range is either side: too large, or so small it rounds to 0.
@@ -276,8 +340,6 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
         }
         return {number_status::ok, signed_value(0.0), false, true};
     }
-    if (ec != std::errc{}) return {};
-
     const bool zero_text = form.digits == 0;
     bool exact = zero_text;
     if (!zero_text && magnitude != 0) {
