@@ -133,8 +133,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
-            name = name.substr(3, name.find('/') - 3);  // without "BM_" and the unit
+            // The median of the repetitions, which this machine's neighbours
+            // disturb least.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            std::string name = run.run_name.function_name;
+            name = name.substr(3);  // without "BM_"
             seconds[name] = run.GetAdjustedRealTime();
         }
     }
@@ -143,14 +146,22 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions in random order, so that a slow moment of the machine
+    // does not fall on one contender alone; flags given later override.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [](const char* a, const char* b) {
         if (seconds.count(a) == 0 || seconds.count(b) == 0 || seconds[b] == 0) return;
         std::printf("%-18s / %-16s = %.2f\n", a, b, seconds[a] / seconds[b]);
     };
-    std::printf("\nratios from this run:\n");
+    std::printf("\nratios of the medians from this run:\n");
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     ratio("read_text", "from_chars");

@@ -19,23 +19,17 @@ constexpr unsigned special_exponent = 0x7FF;
 
 constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
 
-// Subtracting offset[b] from a value's bits leaves its significand as an
-// integer: the fraction with the hidden bit for normal values, the fraction
-// alone for zeros and subnormals, and fraction + 1 for infinities and NaNs,
-// so that their bucket is never 0 once one has been seen.
-constexpr std::array<std::uint64_t, bucket_count> make_offsets() {
-    std::array<std::uint64_t, bucket_count> table{};
-    for (unsigned b = 0; b < bucket_count; ++b) {
-        const std::uint64_t top = std::uint64_t{b} << 52;
-        const unsigned e = exponent_of(b);
-        const std::uint64_t hidden = e == 0                  ? 0
-                                     : e == special_exponent ? 1
-                                                             : std::uint64_t{1} << 52;
-        table[b] = top - hidden;
-    }
-    return table;
+constexpr std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
+constexpr std::uint64_t exponent_bits = std::uint64_t{0x7FF} << 52;
+constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52;
+
+// A value's significand as an integer: the fraction, with the hidden bit
+// unless the exponent field is 0 (zeros and subnormals). Infinities and NaNs
+// get it too, so their bucket is never 0 once one has been seen. Computed,
+// not looked up, so that the buckets alone take the cache.
+constexpr std::uint64_t significand_of(std::uint64_t bits) {
+    return (bits & fraction_bits) | ((bits & exponent_bits) != 0 ? hidden_bit : 0);
 }
-constexpr std::array<std::uint64_t, bucket_count> offsets = make_offsets();
 
 // A two's complement integer in units of 2^-1074, wide enough for any count
 // of binary64 values: the largest is below 2^2098, and 64 spare bits hold
@@ -188,7 +182,7 @@ double sum_exactly(std::span<const double> values) {
     for (const double x : values) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
-        const std::uint64_t significand = bits - offsets[bucket];
+        const std::uint64_t significand = significand_of(bits);
         const std::uint64_t before = buckets[bucket];
         buckets[bucket] = before + significand;
         if (buckets[bucket] < before) [[unlikely]] {
