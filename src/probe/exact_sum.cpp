@@ -21,14 +21,16 @@ constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
 
 constexpr std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
 constexpr std::uint64_t exponent_bits = std::uint64_t{0x7FF} << 52;
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52;
 
-// A value's significand as an integer: the fraction, with the hidden bit
-// unless the exponent field is 0 (zeros and subnormals). Infinities and NaNs
-// get it too, so their bucket is never 0 once one has been seen. Computed,
-// not looked up, so that the buckets alone take the cache.
+// A value's significand as an integer: the fraction with the hidden bit.
+// Zeros and subnormals have no hidden bit, but adding it to them too keeps
+// this to two operations; sum_exactly takes it off again. Infinities and
+// NaNs get it as well, so their bucket is never 0 once one has been seen.
+// Computed, not looked up, so that the buckets alone take the cache.
 constexpr std::uint64_t significand_of(std::uint64_t bits) {
-    return (bits & fraction_bits) | ((bits & exponent_bits) != 0 ? hidden_bit : 0);
+    return (bits & fraction_bits) | hidden_bit;
 }
 
 // A two's complement integer in units of 2^-1074, wide enough for any count
@@ -179,12 +181,11 @@ double sum_exactly(std::span<const double> values) {
     std::array<std::uint64_t, bucket_count> buckets{};
     wide_integer wide;
     bool special = false;
-    for (const double x : values) {
+    const auto add = [&](double x) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
-        const std::uint64_t significand = significand_of(bits);
         const std::uint64_t before = buckets[bucket];
-        buckets[bucket] = before + significand;
+        buckets[bucket] = before + significand_of(bits);
         if (buckets[bucket] < before) [[unlikely]] {
             // The bucket wrapped: its lost 2^64 goes into the wide integer.
             if (exponent_of(bucket) == special_exponent) {
@@ -193,6 +194,30 @@ double sum_exactly(std::span<const double> values) {
                 wide.add(1, scale_of(bucket) + 64, bucket >= 0x800);
             }
         }
+    };
+    // Four at a time: the loop's own count then costs little beside them.
+    const std::size_t n = values.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        add(values[i]);
+        add(values[i + 1]);
+        add(values[i + 2]);
+        add(values[i + 3]);
+    }
+    for (; i < n; ++i) add(values[i]);
+    // The hidden bits that zeros and subnormals were given, counted again
+    // only when there are any.
+    constexpr unsigned minus_zero_bucket = 0x800;
+    if (buckets[0] != 0 || buckets[minus_zero_bucket] != 0) {
+        std::uint64_t positive = 0;
+        std::uint64_t negative = 0;
+        for (const double x : values) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
+            if ((bits & exponent_bits) != 0) continue;
+            ++((bits & sign_bit) != 0 ? negative : positive);
+        }
+        wide.add(positive, 52, true);
+        wide.add(negative, 52, false);
     }
     for (unsigned b = 0; b < bucket_count; ++b) {
         if (buckets[b] == 0) continue;
