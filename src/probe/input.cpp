@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::array<bool, 256> separators = [] {
     std::array<bool, 256> table{};
-    for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', ','}) table[c] = true;
+    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f', ','})
+        table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 

@@ -263,7 +263,7 @@ bool provably_inexact(double x, std::size_t chars) {
     const long long last = form.exponent < 0 ? form.exponent : std::min(form.exponent, 22);
     // A lower bound of L from 2^top <= |x|: log10(2) is 1292913986.4 / 2^32,
     // and one place of margin covers the truncation.
-    const long long top = form.exponent + std::bit_width(form.odd) - 1;
+    const long long top = form.exponent + static_cast<long long>(std::bit_width(form.odd)) - 1;
     const long long first = ((top * 1292913986LL) >> 32) - 1;
     return first - last + 1 > static_cast<long long>(chars);
 }
