@@ -24,21 +24,28 @@ namespace {
 
 constexpr std::size_t count = 10'000'000;
 
-std::vector<double> wide_values() {
-    std::mt19937_64 random(1);
-    std::uniform_real_distribution<double> unit(-1, 1);
-    std::uniform_int_distribution<int> exponent(-1000, 1000);
-    std::vector<double> values(count);
-    std::generate(values.begin(), values.end(),
-                  [&] { return std::ldexp(unit(random), exponent(random)); });
+// Made once: each benchmark runs nine times.
+const std::vector<double>& wide_values() {
+    static const std::vector<double> values = [] {
+        std::mt19937_64 random(1);
+        std::uniform_real_distribution<double> unit(-1, 1);
+        std::uniform_int_distribution<int> exponent(-1000, 1000);
+        std::vector<double> made(count);
+        std::generate(made.begin(), made.end(),
+                      [&] { return std::ldexp(unit(random), exponent(random)); });
+        return made;
+    }();
     return values;
 }
 
-std::vector<double> narrow_values() {
-    std::mt19937_64 random(2);
-    std::uniform_real_distribution<double> unit(1, 2);
-    std::vector<double> values(count);
-    std::generate(values.begin(), values.end(), [&] { return unit(random); });
+const std::vector<double>& narrow_values() {
+    static const std::vector<double> values = [] {
+        std::mt19937_64 random(2);
+        std::uniform_real_distribution<double> unit(1, 2);
+        std::vector<double> made(count);
+        std::generate(made.begin(), made.end(), [&] { return unit(random); });
+        return made;
+    }();
     return values;
 }
 
@@ -60,26 +67,26 @@ void record(benchmark::State& state, std::size_t items) {
 }
 
 void BM_exact_sum_wide(benchmark::State& state) {
-    const auto values = wide_values();
+    const auto& values = wide_values();
     for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
     record(state, count);
 }
 
 void BM_sum_xmm_wide(benchmark::State& state) {
-    const auto values = wide_values();
+    const auto& values = wide_values();
     for (auto _ : state)
         benchmark::DoNotOptimize(sum_xmm(values.data(), static_cast<std::int32_t>(count)));
     record(state, count);
 }
 
 void BM_exact_sum_narrow(benchmark::State& state) {
-    const auto values = narrow_values();
+    const auto& values = narrow_values();
     for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
     record(state, count);
 }
 
 void BM_sum_xmm_narrow(benchmark::State& state) {
-    const auto values = narrow_values();
+    const auto& values = narrow_values();
     for (auto _ : state)
         benchmark::DoNotOptimize(sum_xmm(values.data(), static_cast<std::int32_t>(count)));
     record(state, count);

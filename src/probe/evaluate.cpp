@@ -40,25 +40,24 @@ double method_sum(const configuration& config, std::span<const double> x) {
 }  // namespace
 
 double sum_in_unit(const configuration& config, std::span<const double> arranged) {
-    const std::span<const double> x = arranged;
-    const auto count = static_cast<std::int32_t>(x.size());
+    const auto count = static_cast<std::int32_t>(arranged.size());
     if (config.method != method_kind::recursive) {
-        return config.unit == unit_kind::binary32 ? method_sum<xmm::binary32>(config, x)
-                                                  : method_sum<xmm::binary64>(config, x);
+        return config.unit == unit_kind::binary32 ? method_sum<xmm::binary32>(config, arranged)
+                                                  : method_sum<xmm::binary64>(config, arranged);
     }
     switch (config.unit) {
         case unit_kind::xmm:
-            return sum_xmm(x.data(), count);
+            return sum_xmm(arranged.data(), count);
         case unit_kind::x87_64:
-            return x87_sum(x87::precision_64_bits, x);
+            return x87_sum(x87::precision_64_bits, arranged);
         case unit_kind::x87_53:
-            return x87_sum(x87::precision_53_bits, x);
+            return x87_sum(x87::precision_53_bits, arranged);
         case unit_kind::x87_24:
-            return x87_sum(x87::precision_24_bits, x);
+            return x87_sum(x87::precision_24_bits, arranged);
         case unit_kind::x87_64_spill:
-            return spill_sum(x);
+            return spill_sum(arranged);
         case unit_kind::binary32:
-            return sum_xmm_binary32(x.data(), count);
+            return sum_xmm_binary32(arranged.data(), count);
     }
     return 0.0;
 }

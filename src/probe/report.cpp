@@ -201,8 +201,9 @@ std::string json_report(const analysis& a) {
     doc["count"] = a.count;
     doc["exact_sum"] = number_json(a.exact);
     doc["sum_of_magnitudes"] = number_json(a.magnitudes);
-    doc["condition_number"] = condition_text(a) == "inf" || condition_text(a) == "nan"
-                                  ? nlohmann::ordered_json(condition_text(a))
+    const std::string condition = condition_text(a);
+    doc["condition_number"] = condition == "inf" || condition == "nan"
+                                  ? nlohmann::ordered_json(condition)
                                   : nlohmann::ordered_json(a.magnitudes / std::fabs(a.exact));
     doc["notes"] = {{"rounded", a.notes.rounded},
                     {"underflowed", a.notes.underflowed},
