@@ -1,0 +1,28 @@
+// Single x87 additions on a running sum that the caller keeps, for tools that
+// look at every step: the 80-bit register image is stored and loaded whole,
+// so keeping it in memory changes nothing. Each runs under the precision
+// control in force.
+#pragma once
+
+#include <cstdint>
+
+namespace x87 {
+
+// The x87 register format: a 64-bit significand with an explicit integer
+// bit, then sign and 15-bit exponent (bias 16383).
+struct extended {
+    std::uint64_t significand = 0;
+    std::uint16_t sign_exponent = 0;
+};
+
+// sum + x, rounded to the precision control, with the x87's exponent range.
+extended add(const extended& sum, double x);
+
+// The sum rounded once to binary64, as the kernels return it.
+double to_binary64(const extended& sum);
+
+// The spilled step: sum + x rounded to the precision control, then stored
+// to binary64.
+double add_stored(double sum, double x);
+
+}  // namespace x87
