@@ -16,6 +16,19 @@ std::string hexadecimal(double x);
 // The unit in the last place of a finite x as a power of two: 2^ulp_exponent(x).
 int ulp_exponent(double x);
 
+// A number as d * 2^scale, for what may lie past the binary64 range.
+struct scaled {
+    double d = 0;
+    int scale = 0;
+};
+
+// result - reference, computed in halves where it could overflow.
+scaled difference_of(double result, double reference);
+
+// result - reference in units in the last place of the reference: 0 when
+// they agree, infinite when only one is finite, NaN when only one is NaN.
+scaled error_in_ulps(double result, double reference);
+
 // x * 2^scale with 3 significant digits, also where that product is beyond
 // the binary64 range: "4.8e+15", "0", "-2.5", "1.2e+631".
 std::string scaled_to_text(double x, int scale);

@@ -1,5 +1,6 @@
 // sumprobe: what each order, arithmetic unit and summation method makes of a
 // person's own values, against their exact sum.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answers.h"
 #include "binary_stream.h"
 #include "configuration.h"
 #include "input.h"
@@ -30,7 +32,12 @@ constexpr const char* help_text =
     "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
     "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
     "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
-    "      --json         write the report as JSON\n"
+    "      --json         write the report, or the answer below, as JSON\n"
+    "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
+    "                     at most 10 values every order of them is searched too\n"
+    "      --order all    every order of at most 10 values, on each unit\n"
+    "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
+    "      --diff A B     two traces up to the first step where they part\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -40,13 +47,24 @@ constexpr const char* help_text =
     "Methods: recursive pairwise kahan neumaier lanes:K (K = 2, 4, 8, 16);\n"
     "         the x87 units take recursive only\n"
     "\n"
-    "Exit status: 0 after a report; 2 for bad input, a bad command line, or a\n"
-    "report that could not be written.\n"
+    "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
+    "value; 2 for bad input, a bad command line, or output that could not be\n"
+    "written.\n"
     "See sumprobe(1) for the report and the default rows.\n";
+
+// --match found nothing for some value, as grep finds no line.
+constexpr int not_found_status = 1;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "sumprobe: %s\n", message.c_str());
     return usage_status;
+}
+
+int write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0)
+        return fail(std::string("cannot write the report: ") + std::strerror(errno));
+    return 0;
 }
 
 std::optional<std::string> read_arguments(const std::vector<std::string_view>& args,
@@ -94,11 +112,51 @@ int main(int argc, char** argv) {
     if (error) return fail(*error);
     if (values.empty()) return fail("no values to sum");
 
+    if (!opts.matches.empty()) {
+        const auto matches = probe::match_values(opts.matches, values);
+        const bool all_matched =
+            std::all_of(matches.begin(), matches.end(),
+                        [](const probe::match_result& m) { return m.matched(); });
+        const int status =
+            write(opts.json ? probe::match_json(matches) : probe::match_text(matches));
+        return status != 0 ? status : (all_matched ? 0 : not_found_status);
+    }
+    if (opts.every_order) {
+        if (values.size() > probe::max_permuted_values) {
+            return fail("--order all takes at most " + std::to_string(probe::max_permuted_values) +
+                        " values, whose 3628800 orders a unit it visits; these are " +
+                        std::to_string(values.size()));
+        }
+        std::vector<probe::unit_orders> units;
+        for (const probe::unit_kind unit : probe::every_unit)
+            units.push_back(probe::every_order(unit, values));
+        return write(opts.json ? probe::orders_json(units, values.size())
+                               : probe::orders_text(units, values.size()));
+    }
+    if (opts.trace || opts.diff) {
+        const auto traced = [&](const probe::configuration& config) {
+            auto t = probe::trace_of(config, values);
+            if (!t) {
+                fail("a trace follows one running sum: " + probe::name_of(config) +
+                     " is not a recursive configuration");
+            }
+            return t;
+        };
+        if (opts.trace) {
+            const auto t = traced(*opts.trace);
+            if (!t) return usage_status;
+            return write(opts.json ? probe::trace_json(*t) : probe::trace_text(*t));
+        }
+        const auto a = traced(opts.diff->first);
+        if (!a) return usage_status;
+        const auto b = traced(opts.diff->second);
+        if (!b) return usage_status;
+        const std::size_t first =
+            probe::first_difference(opts.diff->first, opts.diff->second, values);
+        return write(opts.json ? probe::diff_json(*a, *b, first) : probe::diff_text(*a, *b, first));
+    }
+
     const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
     const probe::analysis result = probe::analyse(values, notes, configs);
-    const std::string report = opts.json ? probe::json_report(result) : probe::text_report(result);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    if (std::fflush(stdout) != 0)
-        return fail(std::string("cannot write the report: ") + std::strerror(errno));
-    return 0;
+    return write(opts.json ? probe::json_report(result) : probe::text_report(result));
 }

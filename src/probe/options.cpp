@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "number.h"
+
 namespace probe {
 namespace {
 
@@ -16,6 +18,13 @@ bool looks_like_number(std::string_view arg) {
 }
 
 parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
+
+std::string quoted(std::string_view text) {
+    std::string out(1, '\'');
+    out.append(text);
+    out += '\'';
+    return out;
+}
 
 // Adds each name of a comma-separated list; false with `error` set.
 bool add_configurations(std::string_view list, std::vector<configuration>& configs,
@@ -80,14 +89,47 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             if (!list) return failure("option '--config' needs a list of configurations");
             std::string error;
             if (!add_configurations(*list, opts.configs, error)) return failure(error);
+        } else if (name == "--match") {
+            const auto text = value();
+            if (!text) return failure("option '--match' needs a value");
+            const number n = parse_number(*text);
+            if (n.status != number_status::ok)
+                return failure("--match: " + quoted(*text) + " is not a number");
+            opts.matches.push_back(n.value);
+        } else if (name == "--order") {
+            const auto text = value();
+            if (!text || *text != "all") return failure("option '--order' takes 'all'");
+            opts.every_order = true;
+        } else if (name == "--trace") {
+            const auto text = value();
+            if (!text) return failure("option '--trace' needs a configuration");
+            const parsed_configuration parsed = parse_configuration(*text);
+            if (!parsed.config) return failure(parsed.error);
+            opts.trace = parsed.config;
+        } else if (name == "--diff") {
+            if (attached || i + 2 >= args.size())
+                return failure("option '--diff' needs two configurations");
+            const parsed_configuration a = parse_configuration(args[i + 1]);
+            if (!a.config) return failure(a.error);
+            const parsed_configuration b = parse_configuration(args[i + 2]);
+            if (!b.config) return failure(b.error);
+            opts.diff = std::pair{*a.config, *b.config};
+            i += 2;
         } else {
-            return failure("unknown option '" + std::string(arg) + "'");
+            return failure("unknown option " + quoted(arg));
         }
-        if (attached && name != "--file" && name != "--config") {
+        if (attached && name != "--file" && name != "--config" && name != "--match" &&
+            name != "--order" && name != "--trace") {
             return failure("option '" + std::string(name) + "' takes no value");
         }
     }
     if (opts.help || opts.version) return {opts, {}};
+    const int questions = (opts.matches.empty() ? 0 : 1) + (opts.every_order ? 1 : 0) +
+                          (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
+    if (questions > 1)
+        return failure("ask one of --match, --order all, --trace and --diff at a time");
+    if (questions == 1 && !opts.configs.empty())
+        return failure("--config chooses the report's rows; it goes alone");
     if (opts.file && !opts.values.empty()) {
         return failure("values come from the arguments or from -f FILE, not both");
     }

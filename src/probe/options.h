@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "configuration.h"
@@ -16,9 +17,14 @@ struct options {
     bool version = false;
     bool json = false;
     bool binary = false;
-    std::optional<std::string> file;       // "-" is standard input
-    std::vector<configuration> configs;    // empty: the default rows
-    std::vector<std::string_view> values;  // value arguments, as text
+    std::optional<std::string> file;     // "-" is standard input
+    std::vector<configuration> configs;  // empty: the default rows
+    // The questions asked instead of the report; at most one kind.
+    std::vector<double> matches;                                  // --match
+    bool every_order = false;                                     // --order all
+    std::optional<configuration> trace;                           // --trace
+    std::optional<std::pair<configuration, configuration>> diff;  // --diff
+    std::vector<std::string_view> values;                         // value arguments, as text
 };
 
 struct parsed_options {

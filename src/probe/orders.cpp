@@ -46,7 +46,51 @@ private:
     std::uint64_t state_;
 };
 
+template <class Key>
+void sort_positions_by(std::vector<std::size_t>& positions, std::span<const double> values,
+                       Key key) {
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](std::size_t a, std::size_t b) { return key(values[a]) < key(values[b]); });
+}
+
+// Fisher-Yates on any sequence, so that values and positions shuffle alike.
+template <class T>
+void shuffle(std::span<T> out, std::uint64_t seed) {
+    splitmix64 random(seed);
+    for (std::size_t i = out.size(); i > 1; --i) {
+        std::swap(out[i - 1], out[static_cast<std::size_t>(random.below(i))]);
+    }
+}
+
 }  // namespace
+
+std::vector<std::size_t> positions_in_order(order_kind order, std::uint64_t seed,
+                                            std::span<const double> values) {
+    std::vector<std::size_t> positions(values.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    switch (order) {
+        case order_kind::given:
+            break;
+        case order_kind::reversed:
+            std::reverse(positions.begin(), positions.end());
+            break;
+        case order_kind::ascending:
+        case order_kind::descending:
+            sort_positions_by(positions, values, total_order_key);
+            if (order == order_kind::descending) std::reverse(positions.begin(), positions.end());
+            break;
+        case order_kind::abs_ascending:
+        case order_kind::abs_descending:
+            sort_positions_by(positions, values, magnitude_key);
+            if (order == order_kind::abs_descending)
+                std::reverse(positions.begin(), positions.end());
+            break;
+        case order_kind::shuffled:
+            shuffle(std::span<std::size_t>(positions), seed);
+            break;
+    }
+    return positions;
+}
 
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out) {
@@ -71,13 +115,9 @@ void arrange(order_kind order, std::uint64_t seed, std::span<const double> value
             sort_by(out, magnitude_key);
             std::reverse(out.begin(), out.end());
             break;
-        case order_kind::shuffled: {
-            splitmix64 random(seed);
-            for (std::size_t i = out.size(); i > 1; --i) {
-                std::swap(out[i - 1], out[static_cast<std::size_t>(random.below(i))]);
-            }
+        case order_kind::shuffled:
+            shuffle(out, seed);
             break;
-        }
     }
 }
 

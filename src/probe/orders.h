@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "configuration.h"
 
@@ -17,5 +18,9 @@ namespace probe {
 //    the same on every platform.
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out);
+
+// The same order as positions in `values`, from 0.
+std::vector<std::size_t> positions_in_order(order_kind order, std::uint64_t seed,
+                                            std::span<const double> values);
 
 }  // namespace probe

@@ -16,38 +16,10 @@
 namespace probe {
 namespace {
 
-// result - exact as d * 2^scale, computed in halves where it could overflow.
-struct difference {
-    double d;
-    int scale;
-};
-
-difference difference_of(double result, double exact) {
-    const double large = 0x1p1000;
-    if (std::fabs(result) > large || std::fabs(exact) > large) {
-        return {result / 2 - exact / 2, 1};
-    }
-    return {result - exact, 0};
-}
-
-// The error of a result in units in the last place of the exact sum, as
-// d * 2^scale: 0 when they agree, infinite when only one is finite.
-difference error_in_ulps(double result, double exact) {
-    if (std::isnan(exact) || std::isnan(result)) {
-        const bool same = std::isnan(exact) && std::isnan(result);
-        return {same ? 0.0 : std::nan(""), 0};
-    }
-    if (std::isinf(exact) || std::isinf(result)) {
-        return {result == exact ? 0.0 : (result > exact ? INFINITY : -INFINITY), 0};
-    }
-    const difference diff = difference_of(result, exact);
-    return {diff.d, diff.scale - ulp_exponent(exact)};
-}
-
 bool is_past_bound(double result, double exact, double bound) {
     if (std::isnan(exact) || std::isinf(exact)) return false;
     if (!std::isfinite(result)) return true;
-    const difference diff = difference_of(result, exact);
+    const scaled diff = difference_of(result, exact);
     // The exact sum is itself rounded: allow its half ulp.
     const double allowed = bound + std::ldexp(0.5, ulp_exponent(exact));
     return std::ldexp(std::fabs(diff.d), diff.scale) > allowed;
@@ -159,7 +131,7 @@ std::string text_report(const analysis& a) {
     bool any_past = false;
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
     for (const row& r : a.rows) {
-        const difference error = error_in_ulps(r.result, a.exact);
+        const scaled error = error_in_ulps(r.result, a.exact);
         std::string bound = std::isfinite(a.exact) ? scaled_to_text(r.bound, -ulp) : "-";
         if (r.past_bound) {
             bound += " !";
@@ -213,7 +185,7 @@ std::string json_report(const analysis& a) {
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
     auto rows = nlohmann::ordered_json::array();
     for (const row& r : a.rows) {
-        const difference error = error_in_ulps(r.result, a.exact);
+        const scaled error = error_in_ulps(r.result, a.exact);
         rows.push_back(
             {{"configuration", name_of(r.config)},
              {"result", number_json(r.result)},

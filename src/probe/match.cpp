@@ -1,0 +1,84 @@
+#include "match.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "format.h"
+#include "report.h"
+
+namespace probe {
+namespace {
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// How far a result lies from the value, in units in the last place of the
+// value; infinite when beyond the binary64 range or not comparable.
+double distance(double result, double value) {
+    const scaled error = error_in_ulps(result, value);
+    const double d = std::ldexp(std::fabs(error.d), error.scale);
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
+}
+
+}  // namespace
+
+std::vector<configuration> every_fixed_configuration() {
+    std::vector<configuration> all;
+    const order_kind orders[] = {order_kind::given,         order_kind::reversed,
+                                 order_kind::ascending,     order_kind::descending,
+                                 order_kind::abs_ascending, order_kind::abs_descending};
+    for (const order_kind order : orders) {
+        for (const unit_kind unit : every_unit) {
+            all.push_back({order, 0, unit, method_kind::recursive, 0});
+            if (unit != unit_kind::xmm && unit != unit_kind::binary32) continue;
+            for (const method_kind method :
+                 {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+                all.push_back({order, 0, unit, method, 0});
+            }
+            for (const unsigned lanes : {2u, 4u, 8u, 16u}) {
+                all.push_back({order, 0, unit, method_kind::lanes, lanes});
+            }
+        }
+    }
+    return all;
+}
+
+std::vector<match_result> match_values(std::span<const double> targets,
+                                       std::span<const double> values) {
+    const analysis a = analyse(values, {}, every_fixed_configuration());
+    std::vector<unit_orders> permuted;
+    if (values.size() <= max_permuted_values) {
+        for (const unit_kind unit : every_unit) permuted.push_back(every_order(unit, values));
+    }
+    std::vector<match_result> out;
+    for (const double target : targets) {
+        match_result m;
+        m.value = target;
+        for (const row& r : a.rows) {
+            if (same_bits(r.result, target)) m.configs.push_back(r.config);
+        }
+        for (const unit_orders& u : permuted) {
+            for (const order_result& result : u.results) {
+                if (same_bits(result.value, target)) m.orders.push_back({u.unit, u.orders, result});
+            }
+        }
+        if (!m.matched()) {
+            std::vector<std::pair<configuration, double>> ranked;
+            for (const row& r : a.rows) ranked.emplace_back(r.config, r.result);
+            std::stable_sort(ranked.begin(), ranked.end(), [&](const auto& x, const auto& y) {
+                return distance(x.second, target) < distance(y.second, target);
+            });
+            ranked.resize(std::min<std::size_t>(ranked.size(), 3));
+            m.nearest = ranked;
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace probe

@@ -1,0 +1,76 @@
+#include "permutations.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+
+#include "steps.h"
+
+namespace probe {
+namespace {
+
+class visitor {
+public:
+    visitor(unit_kind unit, std::span<const double> values) : unit_(unit), values_(values) {}
+
+    void visit(std::size_t depth, const held_sum& sum, unsigned used) {
+        if (depth == values_.size()) {
+            record(unit_.result(sum));
+            return;
+        }
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if ((used & (1u << i)) != 0) continue;
+            order_[depth] = i;
+            visit(depth + 1, unit_.add(sum, values_[i]), used | (1u << i));
+        }
+    }
+
+    std::vector<order_result> results() const {
+        std::vector<order_result> out;
+        out.reserve(seen_.size());
+        for (const auto& [bits, result] : seen_) out.push_back(result);
+        std::sort(out.begin(), out.end(), [](const order_result& a, const order_result& b) {
+            const auto key = [](double x) {
+                const auto bits = std::bit_cast<std::uint64_t>(x);
+                return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+            };
+            return key(a.value) < key(b.value);
+        });
+        return out;
+    }
+
+private:
+    void record(double value) {
+        auto [it, fresh] = seen_.try_emplace(std::bit_cast<std::uint64_t>(value));
+        order_result& result = it->second;
+        if (fresh) {
+            result.value = value;
+            result.example.assign(order_.begin(),
+                                  order_.begin() + static_cast<std::ptrdiff_t>(values_.size()));
+            for (std::size_t& position : result.example) ++position;
+        }
+        ++result.orders;
+    }
+
+    unit_stepper unit_;
+    std::span<const double> values_;
+    std::array<std::size_t, max_permuted_values> order_{};
+    std::unordered_map<std::uint64_t, order_result> seen_;
+};
+
+}  // namespace
+
+unit_orders every_order(unit_kind unit, std::span<const double> values) {
+    unit_orders out;
+    out.unit = unit;
+    out.orders = 1;
+    for (std::size_t k = 2; k <= values.size(); ++k) out.orders *= k;
+    visitor v(unit, values.first(std::min(values.size(), max_permuted_values)));
+    v.visit(0, held_sum{}, 0);
+    out.results = v.results();
+    return out;
+}
+
+}  // namespace probe
