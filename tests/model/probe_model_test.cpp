@@ -15,14 +15,21 @@
 #include <string>
 #include <vector>
 
+#include <mpfr.h>
+
 #include "configuration.h"
 #include "evaluate.h"
 #include "exact_sum.h"
 #include "kernel_model.h"
+#include "permutations.h"
 #include "report.h"
 #include "run_generator.h"
+#include "trace.h"
 
 namespace {
+
+using probe::order_kind;
+using probe::unit_kind;
 
 std::uint64_t seed() {
     const char* text = std::getenv("SUMORDER_DIFFERENTIAL_SEED");
@@ -184,6 +191,73 @@ TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
         }
     }
     EXPECT_GT(checked, 100'000);
+}
+
+// An MPFR number wide enough for any sum of binary64 values, exactly.
+class exact_number {
+public:
+    exact_number() {
+        mpfr_init2(value_, 4400);
+        mpfr_set_zero(value_, 1);
+    }
+    ~exact_number() { mpfr_clear(value_); }
+    exact_number(const exact_number&) = delete;
+    exact_number& operator=(const exact_number&) = delete;
+
+    void add(double x) { mpfr_add_d(value_, value_, x, MPFR_RNDN); }
+    // Adds a number written in C99 hexadecimal; false if it does not read.
+    bool add(const std::string& hex) {
+        mpfr_t term;
+        mpfr_init2(term, 4400);
+        char* end = nullptr;
+        const int inexact = mpfr_strtofr(term, hex.c_str(), &end, 0, MPFR_RNDN);
+        const bool read = end != nullptr && *end == '\0' && inexact == 0;
+        mpfr_add(value_, value_, term, MPFR_RNDN);
+        mpfr_clear(term);
+        return read;
+    }
+    bool equals(const exact_number& other) const { return mpfr_equal_p(value_, other.value_) != 0; }
+    mpfr_srcptr get() const { return value_; }
+
+private:
+    mpfr_t value_;
+};
+
+// The steps' exact errors and the final rounding's add up to the result
+// minus the real sum of the values: nothing is lost or made up.
+TEST(TracePeer, ErrorsAddUpToResultMinusTheRealSum) {
+    std::mt19937_64 random(seed());
+    std::vector<std::vector<double>> sets(2'000);
+    model::run_generator runs(seed());
+    for (auto& set : sets) set = runs.next(40);
+    for (auto& set : hard_sets(random)) {
+        if (set.size() > 3'000) set.resize(3'000);
+        sets.push_back(set);
+    }
+    long checked = 0;
+    for (const auto& set : sets) {
+        for (const unit_kind unit : probe::every_unit) {
+            for (const order_kind order : {order_kind::given, order_kind::abs_descending}) {
+                const auto t =
+                    probe::trace_of({order, 0, unit, probe::method_kind::recursive, 0}, set);
+                ASSERT_TRUE(t);
+                if (!std::isfinite(t->result)) continue;  // an overflow has no finite error
+                exact_number errors;
+                bool read = true;
+                for (const probe::trace_step& step : t->steps)
+                    read = errors.add(step.error) && read;
+                if (t->final_rounding) read = errors.add(t->final_rounding->error) && read;
+                ASSERT_TRUE(read) << probe::name_of(t->config);
+                exact_number expected;
+                expected.add(t->result);
+                for (const double x : set) expected.add(-x);
+                ASSERT_TRUE(errors.equals(expected))
+                    << probe::name_of(t->config) << " on " << set.size() << " values";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10'000);
 }
 
 }  // namespace

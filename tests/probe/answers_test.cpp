@@ -1,0 +1,207 @@
+// Every order, --match, traces and where two traces part, against brute
+// force and hand-checked cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "emulated_cpu.h"
+#include "evaluate.h"
+#include "match.h"
+#include "orders.h"
+#include "permutations.h"
+#include "trace.h"
+#include "wide_integer.h"
+
+namespace {
+
+using namespace probe;
+
+const std::vector<double> sumorder_values = {1e20, 17, -10, 130, -1e20};
+
+configuration config(const std::string& name) { return *parse_configuration(name).config; }
+
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Each distinct result and how many orders give it, by brute force: every
+// permutation summed from scratch by the unit's kernel.
+std::map<std::uint64_t, std::size_t> brute_force(unit_kind unit, std::vector<double> values) {
+    std::map<std::uint64_t, std::size_t> counts;
+    std::vector<std::size_t> order(values.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const configuration c{order_kind::given, 0, unit, method_kind::recursive, 0};
+    std::vector<double> run(values.size());
+    do {
+        for (std::size_t i = 0; i < order.size(); ++i) run[i] = values[order[i]];
+        ++counts[bits_of(sum_in_unit(c, run))];
+    } while (std::next_permutation(order.begin(), order.end()));
+    return counts;
+}
+
+TEST(EveryOrder, MatchesBruteForce) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit_interval(-1, 1);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    for (std::size_t n = 1; n <= 7; ++n) {
+        std::vector<double> values(n);
+        for (double& x : values) x = std::ldexp(unit_interval(random), exponent(random));
+        if (n == 6) values = {1e20, 17, -10, 130, -1e20, 3};
+        for (const unit_kind unit : every_unit) {
+            if (unit == unit_kind::x87_24 && emulated_cpu::is_tcg())
+                continue;  // see Vectors.X87At24Bits
+            const unit_orders found = every_order(unit, values);
+            std::map<std::uint64_t, std::size_t> counts;
+            for (const order_result& r : found.results) {
+                counts[bits_of(r.value)] = r.orders;
+                // The example order gives the value.
+                std::vector<double> run;
+                for (const std::size_t p : r.example) run.push_back(values[p - 1]);
+                EXPECT_EQ(bits_of(sum_in_unit(
+                              {order_kind::given, 0, unit, method_kind::recursive, 0}, run)),
+                          bits_of(r.value));
+            }
+            EXPECT_EQ(counts, brute_force(unit, values)) << n << " values";
+        }
+    }
+}
+
+TEST(EveryOrder, SumorderValues) {
+    const auto values_of = [](unit_kind unit) {
+        std::vector<double> out;
+        for (const order_result& r : every_order(unit, sumorder_values).results)
+            out.push_back(r.value);
+        return out;
+    };
+    const std::vector<double> x87 = values_of(unit_kind::x87_64);
+    const std::vector<double> xmm = values_of(unit_kind::xmm);
+    for (const double v : {136.0, 139.0, 134.0}) {
+        EXPECT_NE(std::find(x87.begin(), x87.end(), v), x87.end()) << v;
+        EXPECT_EQ(std::find(xmm.begin(), xmm.end(), v), xmm.end()) << v;
+    }
+    EXPECT_EQ(every_order(unit_kind::xmm, sumorder_values).orders, 120u);
+}
+
+TEST(Match, EveryResultIsFoundUnderItsName) {
+    const std::vector<double> values = {1e20, 17, -10, 130, -1e20, 0.1, 3e-5, -2.5};
+    for (const configuration& c : every_fixed_configuration()) {
+        if (c.unit == unit_kind::x87_24 && emulated_cpu::is_tcg()) continue;
+        std::vector<double> arranged(values.size());
+        const std::vector<std::size_t> positions = positions_in_order(c.order, c.seed, values);
+        for (std::size_t i = 0; i < positions.size(); ++i) arranged[i] = values[positions[i]];
+        const double result = sum_in_unit(c, arranged);
+        const std::vector<match_result> found = match_values(std::vector<double>{result}, values);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(std::find(found[0].configs.begin(), found[0].configs.end(), c),
+                  found[0].configs.end())
+            << name_of(c);
+    }
+}
+
+TEST(Match, SumorderValuesAndAMiss) {
+    const auto found = match_values(std::vector<double>{136, 0, 1000}, sumorder_values);
+    const auto has = [](const match_result& m, const std::string& name) {
+        return std::find(m.configs.begin(), m.configs.end(), config(name)) != m.configs.end();
+    };
+    EXPECT_TRUE(has(found[0], "given/x87-64/recursive"));
+    EXPECT_TRUE(has(found[1], "given/xmm/recursive"));
+    EXPECT_FALSE(found[2].matched());
+    ASSERT_EQ(found[2].nearest.size(), 3u);
+    EXPECT_EQ(found[2].nearest[0].second, 147);  // the largest result is the nearest
+}
+
+struct label_case {
+    std::string config;
+    std::vector<double> values;
+    std::size_t step;  // from 1
+    unsigned labels;
+};
+
+void PrintTo(const label_case& c, std::ostream* os) { *os << c.config << " step " << c.step; }
+
+class Labels : public testing::TestWithParam<label_case> {};
+
+TEST_P(Labels, AppearWhereTheyApply) {
+    const label_case& c = GetParam();
+    const auto t = trace_of(config(c.config), c.values);
+    ASSERT_TRUE(t);
+    ASSERT_GE(t->steps.size(), c.step);
+    EXPECT_EQ(t->steps[c.step - 1].labels, c.labels) << label_text(t->steps[c.step - 1].labels);
+}
+
+constexpr double max = 1.7976931348623157e308;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, Labels, testing::Values(
+    label_case{"given/xmm/recursive", {1e20, 17}, 2, absorbed},
+    label_case{"given/xmm/recursive", {1e20, 16384}, 2, 0},                      // exactly one ulp: kept
+    label_case{"given/x87-64/recursive", {1e20, 17}, 2, partly_lost},
+    label_case{"given/xmm/recursive", {1.0, 0x1p-60}, 2, absorbed},
+    label_case{"given/xmm/recursive", {1.0, 0x1.8p-53}, 2, partly_lost},
+    label_case{"given/xmm/recursive", {1.0, -0x1.fffffffp-1}, 2, cancellation},  // 28 of 53 bits lost
+    label_case{"given/xmm/recursive", {1.0, -0x1.fffffp-1}, 2, 0},                // 20 lost: fewer than half
+    label_case{"given/xmm/recursive", {1.0, -0.75}, 2, 0},                      // 2 bits lost: no
+    label_case{"given/xmm/recursive", {1e20, -1e20}, 2, cancellation},
+    label_case{"given/xmm/recursive", {max, max}, 2, overflow},
+    label_case{"given/x87-64/recursive", {max, max}, 2, 0},                     // the register holds it
+    label_case{"given/float/recursive", {0x1p127, 0x1p127}, 2, overflow},
+    label_case{"given/xmm/recursive", {0x1p-1022, -0x1p-1074}, 2, subnormal},
+    label_case{"given/xmm/recursive", {0x1p-1022, 0x1p-1074}, 2, 0},
+    label_case{"given/float/recursive", {0x1p-140}, 1, subnormal}),
+    [](const testing::TestParamInfo<label_case>& param) { return "case" + std::to_string(param.index); });
+// clang-format on
+
+TEST(Trace, FinalRounding) {
+    const auto t = trace_of(config("given/x87-64/recursive"), std::vector<double>{max, max});
+    ASSERT_TRUE(t && t->final_rounding);
+    EXPECT_EQ(t->final_rounding->labels, overflow);
+    EXPECT_TRUE(std::isinf(t->result));
+    const auto exact =
+        trace_of(config("given/x87-64/recursive"), std::vector<double>{1.0, 0x1p-60});
+    ASSERT_TRUE(exact && exact->final_rounding);
+    EXPECT_EQ(exact->final_rounding->labels, partly_lost);
+    EXPECT_EQ(exact->final_rounding->error, "-0x1p-60");
+    EXPECT_FALSE(trace_of(config("given/xmm/recursive"), sumorder_values)->final_rounding);
+    EXPECT_FALSE(trace_of(config("given/xmm/pairwise"), sumorder_values));
+}
+
+TEST(Diff, FirstStepWhereSumsPart) {
+    EXPECT_EQ(first_difference(config("given/x87-64/recursive"), config("given/xmm/recursive"),
+                               sumorder_values),
+              2u);
+    EXPECT_EQ(first_difference(config("given/xmm/recursive"), config("reversed/xmm/recursive"),
+                               sumorder_values),
+              1u);
+    // Held at 53 bits, the x87 sum differs from SSE2's nowhere but past the
+    // binary64 range.
+    EXPECT_EQ(first_difference(config("given/x87-53/recursive"), config("given/xmm/recursive"),
+                               sumorder_values),
+              0u);
+    EXPECT_EQ(first_difference(config("given/x87-53/recursive"), config("given/xmm/recursive"),
+                               std::vector<double>{max, max, -max}),
+              2u);
+}
+
+TEST(WideInteger, WritesEveryBit) {
+    const std::pair<std::vector<double>, std::string> cases[] = {
+        {{}, "0x0p+0"},
+        {{1.0}, "0x1p+0"},
+        {{-1.5}, "-0x1.8p+0"},
+        {{0x1p-1074}, "0x1p-1074"},
+        {{1.0, 0x1p-1074}, "0x1." + std::string(268, '0') + "4p+0"},  // 1074 bits after the point
+        {{max, max}, "0x1.fffffffffffffp+1024"},
+        {{1e20, -1e20, 17}, "0x1.1p+4"},
+    };
+    for (const auto& [values, hex] : cases) {
+        wide_integer w;
+        for (const double x : values) w.add(x);
+        EXPECT_EQ(w.hexadecimal(), hex);
+    }
+}
+
+}  // namespace
