@@ -3,7 +3,8 @@
 //    plain SSE2 running sum (sum_xmm) over the same values;
 //  - reading decimal text against std::from_chars alone on the same buffer;
 //  - values whose exponents cluster (uniform in [1, 2)), where one bucket
-//    takes every value.
+//    takes every value;
+//  - every order of 10 values on the six units, against its 2 s budget.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "exact_sum.h"
 #include "input.h"
+#include "permutations.h"
 #include "sum.h"
 
 namespace {
@@ -127,12 +129,23 @@ void BM_from_chars(benchmark::State& state) {
     record(state, text_count);
 }
 
+// Every order of 10 values on all six units: the whole of --order all.
+void BM_every_order(benchmark::State& state) {
+    const std::vector<double> values = {1e20, 17, -10, 130, -1e20, 0.1, 0.2, 0.3, 1e-5, 3};
+    for (auto _ : state) {
+        for (const probe::unit_kind unit : probe::every_unit) {
+            benchmark::DoNotOptimize(probe::every_order(unit, values).results.size());
+        }
+    }
+}
+
 BENCHMARK(BM_exact_sum_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_every_order)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Keeps each benchmark's time per item so that the ratios can be printed.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -145,7 +158,8 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.function_name;
             name = name.substr(3);  // without "BM_"
-            seconds[name] = run.GetAdjustedRealTime();
+            seconds[name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 };
@@ -172,6 +186,9 @@ int main(int argc, char** argv) {
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     ratio("read_text", "from_chars");
+    // Against the budget of 2 s that --order all is allowed.
+    seconds["budget_2s"] = 2.0;
+    ratio("every_order", "budget_2s");
     benchmark::Shutdown();
     return 0;
 }

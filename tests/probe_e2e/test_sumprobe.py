@@ -116,6 +116,38 @@ class Report(unittest.TestCase):
         self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
 
 
+class Questions(unittest.TestCase):
+    def test_match_names_configurations_and_exits_like_grep(self):
+        found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        text = found.stdout.decode()
+        self.assertIn("136 = 0x1.1p+7: given by\n  given/x87-64/recursive", text.replace("\r\n", "\n"))
+        self.assertIn("0 = 0x0p+0: given by\n  given/xmm/recursive", text.replace("\r\n", "\n"))
+        missed = run(["--json", "--match", "1000", "--match", "137"] + SUMORDER_VALUES)
+        self.assertEqual(missed.returncode, 1)
+        doc = json.loads(missed.stdout)
+        self.assertFalse(doc[0]["matched"])
+        self.assertEqual(len(doc[0]["nearest"]), 3)
+        self.assertTrue(doc[1]["matched"])
+
+    def test_every_order(self):
+        doc = json.loads(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
+        units = {u["unit"]: u for u in doc["units"]}
+        self.assertEqual(set(units), {"xmm", "x87-64", "x87-53", "x87-24", "x87-64-spill", "float"})
+        x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
+        self.assertTrue({136.0, 139.0, 134.0} <= x87)
+        self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
+
+    def test_trace_and_diff(self):
+        trace = json.loads(run(["--json", "--trace", "given/xmm/recursive"] + SUMORDER_VALUES).stdout)
+        self.assertEqual([step["labels"] for step in trace["steps"]],
+                         [[], ["absorbed"], ["absorbed"], ["absorbed"], ["cancellation"]])
+        self.assertEqual(trace["result"]["decimal"], "0")
+        diff = run(["--diff", "given/x87-64/recursive", "given/xmm/recursive"] + SUMORDER_VALUES)
+        self.assertEqual(diff.returncode, 0, diff.stderr)
+        self.assertIn("first difference at step 2", diff.stdout.decode())
+
+
 class BadInput(unittest.TestCase):
     def test_each_is_one_line_exit_2_and_no_report(self):
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
@@ -133,6 +165,14 @@ class BadInput(unittest.TestCase):
                 (["--frobnicate", "1"], None, "unknown option '--frobnicate'"),
                 (["--config", "given/x87-64/pairwise", "1"], None, "the x87 units take only the recursive method"),
                 (["--config", "sideways/xmm/recursive", "1"], None, "unknown order 'sideways'"),
+                (["--trace", "given/sse/recursive", "1"], None, "unknown unit 'sse'"),
+                (["--trace", "given/xmm/pairwise", "1"], None, "not a recursive configuration"),
+                (["--diff", "given/xmm/recursive", "given/xmm/nope", "1"], None, "unknown method 'nope'"),
+                (["--diff", "given/xmm/recursive"], None, "needs two configurations"),
+                (["--order", "all"] + [str(k) for k in range(11)], None, "at most 10 values"),
+                (["--order", "some", "1"], None, "'--order' takes 'all'"),
+                (["--match", "1,5", "1"], None, "--match: '1,5' is not a number"),
+                (["--match", "1", "--trace", "given/xmm/recursive", "1"], None, "one of --match"),
             ]
             for args, data, message in cases:
                 with self.subTest(args=args):
