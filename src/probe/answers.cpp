@@ -60,6 +60,15 @@ std::vector<std::string> step_cells(std::size_t number, const trace_step& s) {
             label_text(s.labels)};
 }
 
+// The addend of a step and, in brackets, its input position.
+std::string added(const trace_step& s) {
+    std::string text = shortest_decimal(s.addend);
+    text += " (";
+    text += std::to_string(s.position);
+    text += ')';
+    return text;
+}
+
 json step_json(std::size_t number, const trace_step& s) {
     return {{"step", number},
             {"position", s.position},
@@ -192,11 +201,10 @@ std::string diff_text(const trace& a, const trace& b, std::size_t first) {
     const std::string name_b = name_of(b.config);
     const std::size_t shown = first == 0 ? a.steps.size() : first;
     std::vector<std::vector<std::string>> rows = {
-        {"step", "A position", "A running sum", "B position", "B running sum"}};
+        {"step", "A adds", "A running sum", "B adds", "B running sum"}};
     for (std::size_t k = 0; k < shown && k < a.steps.size(); ++k) {
-        rows.push_back({std::to_string(k + 1), std::to_string(a.steps[k].position),
-                        a.steps[k].sum_hex, std::to_string(b.steps[k].position),
-                        b.steps[k].sum_hex});
+        rows.push_back({std::to_string(k + 1), added(a.steps[k]), a.steps[k].sum_hex,
+                        added(b.steps[k]), b.steps[k].sum_hex});
     }
     std::string out = "A: " + name_a + "\nB: " + name_b + "\n\n" + table(rows) + "\n";
     if (first == 0) {
