@@ -130,6 +130,7 @@ void BM_from_chars(benchmark::State& state) {
 }
 
 // Every order of 10 values on all six units: the whole of --order all.
+// cppcheck-suppress constParameterCallback
 void BM_every_order(benchmark::State& state) {
     const std::vector<double> values = {1e20, 17, -10, 130, -1e20, 0.1, 0.2, 0.3, 1e-5, 3};
     for (auto _ : state) {

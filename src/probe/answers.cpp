@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "format.h"
@@ -112,10 +113,11 @@ std::string match_json(const std::vector<match_result>& matches) {
     for (const match_result& m : matches) {
         json entry = {{"value", number_json(m.value)}, {"matched", m.matched()}};
         json configs = json::array();
-        for (const configuration& config : m.configs) configs.push_back(name_of(config));
+        std::transform(m.configs.begin(), m.configs.end(), std::back_inserter(configs), name_of);
         entry["configurations"] = configs;
         json orders = json::array();
         for (const unit_match& u : m.orders) {
+            // cppcheck-suppress useStlAlgorithm
             orders.push_back({{"unit", unit_name(u.unit)},
                               {"orders", u.result.orders},
                               {"of", u.total},
@@ -145,6 +147,7 @@ std::string orders_text(const std::vector<unit_orders>& units, std::size_t count
                (u.results.size() == 1 ? " distinct result\n" : " distinct results\n");
         std::vector<std::vector<std::string>> rows;
         for (const order_result& r : u.results) {
+            // cppcheck-suppress useStlAlgorithm
             rows.push_back({"  " + shortest_decimal(r.value), hexadecimal(r.value),
                             std::to_string(r.orders) + (r.orders == 1 ? " order" : " orders"),
                             "for one positions " + positions_text(r.example)});
@@ -159,6 +162,7 @@ std::string orders_json(const std::vector<unit_orders>& units, std::size_t count
     for (const unit_orders& u : units) {
         json results = json::array();
         for (const order_result& r : u.results) {
+            // cppcheck-suppress useStlAlgorithm
             results.push_back(
                 {{"result", number_json(r.value)}, {"orders", r.orders}, {"example", r.example}});
         }

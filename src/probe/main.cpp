@@ -127,9 +127,7 @@ int main(int argc, char** argv) {
                         " values, whose 3628800 orders a unit it visits; these are " +
                         std::to_string(values.size()));
         }
-        std::vector<probe::unit_orders> units;
-        for (const probe::unit_kind unit : probe::every_unit)
-            units.push_back(probe::every_order(unit, values));
+        const std::vector<probe::unit_orders> units = probe::every_order_on_every_unit(values);
         return write(opts.json ? probe::orders_json(units, values.size())
                                : probe::orders_text(units, values.size()));
     }

@@ -38,9 +38,11 @@ std::vector<configuration> every_fixed_configuration() {
             if (unit != unit_kind::xmm && unit != unit_kind::binary32) continue;
             for (const method_kind method :
                  {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+                // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method, 0});
             }
             for (const unsigned lanes : {2u, 4u, 8u, 16u}) {
+                // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::lanes, lanes});
             }
         }
@@ -51,10 +53,9 @@ std::vector<configuration> every_fixed_configuration() {
 std::vector<match_result> match_values(std::span<const double> targets,
                                        std::span<const double> values) {
     const analysis a = analyse(values, {}, every_fixed_configuration());
-    std::vector<unit_orders> permuted;
-    if (values.size() <= max_permuted_values) {
-        for (const unit_kind unit : every_unit) permuted.push_back(every_order(unit, values));
-    }
+    const std::vector<unit_orders> permuted = values.size() <= max_permuted_values
+                                                  ? every_order_on_every_unit(values)
+                                                  : std::vector<unit_orders>{};
     std::vector<match_result> out;
     for (const double target : targets) {
         match_result m;
@@ -68,8 +69,10 @@ std::vector<match_result> match_values(std::span<const double> targets,
             }
         }
         if (!m.matched()) {
-            std::vector<std::pair<configuration, double>> ranked;
-            for (const row& r : a.rows) ranked.emplace_back(r.config, r.result);
+            std::vector<std::pair<configuration, double>> ranked(a.rows.size());
+            std::transform(a.rows.begin(), a.rows.end(), ranked.begin(), [](const row& r) {
+                return std::pair{r.config, r.result};
+            });
             std::stable_sort(ranked.begin(), ranked.end(), [&](const auto& x, const auto& y) {
                 return distance(x.second, target) < distance(y.second, target);
             });

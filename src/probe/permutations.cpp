@@ -49,7 +49,9 @@ private:
             result.value = value;
             result.example.assign(order_.begin(),
                                   order_.begin() + static_cast<std::ptrdiff_t>(values_.size()));
-            for (std::size_t& position : result.example) ++position;
+            // Positions count from 1.
+            std::transform(result.example.begin(), result.example.end(), result.example.begin(),
+                           [](std::size_t p) { return p + 1; });
         }
         ++result.orders;
     }
@@ -71,6 +73,13 @@ unit_orders every_order(unit_kind unit, std::span<const double> values) {
     v.visit(0, held_sum{}, 0);
     out.results = v.results();
     return out;
+}
+
+std::vector<unit_orders> every_order_on_every_unit(std::span<const double> values) {
+    std::vector<unit_orders> units(std::size(every_unit));
+    std::transform(std::begin(every_unit), std::end(every_unit), units.begin(),
+                   [&](unit_kind unit) { return every_order(unit, values); });
+    return units;
 }
 
 }  // namespace probe

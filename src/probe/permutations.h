@@ -35,4 +35,7 @@ inline constexpr unit_kind every_unit[] = {unit_kind::xmm,          unit_kind::x
 // At most max_permuted_values values.
 unit_orders every_order(unit_kind unit, std::span<const double> values);
 
+// every_order on each of every_unit.
+std::vector<unit_orders> every_order_on_every_unit(std::span<const double> values);
+
 }  // namespace probe

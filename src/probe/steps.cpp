@@ -120,9 +120,10 @@ std::string unit_stepper::hexadecimal(const held_sum& sum) const {
     if (sum.extended.significand == 0) return negative ? "-0x0p+0" : "0x0p+0";
     // 0x1. then the 63 bits after the integer bit, as 16 hex digits.
     const int exponent = (sum.extended.sign_exponent & 0x7FFF) - extended_bias;
+    const unsigned long long fraction = sum.extended.significand << 1;
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%s0x1.%016llxp%+d", negative ? "-" : "",
-                  static_cast<unsigned long long>(sum.extended.significand << 1), exponent);
+    std::snprintf(buffer, sizeof buffer, "%s0x1.%016llxp%+d", negative ? "-" : "", fraction,
+                  exponent);
     return buffer;
 }
 

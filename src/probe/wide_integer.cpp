@@ -9,15 +9,15 @@ void wide_integer::add(double x, bool subtract) {
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
     if (biased != 0) significand |= std::uint64_t{1} << 52;
-    const bool negative = (bits >> 63) != 0;
-    add_shifted(significand, biased == 0 ? 0 : biased - 1, negative != subtract);
+    const bool below_zero = (bits >> 63) != 0;
+    add_shifted(significand, biased == 0 ? 0 : biased - 1, below_zero != subtract);
 }
 
 void wide_integer::add(float x, bool subtract) { add(static_cast<double>(x), subtract); }
 
 void wide_integer::add(const x87::extended& x, bool subtract) {
     const int biased = x.sign_exponent & 0x7FFF;
-    const bool negative = (x.sign_exponent & 0x8000) != 0;
+    const bool below_zero = (x.sign_exponent & 0x8000) != 0;
     if (x.significand == 0) return;
     // value = significand * 2^(biased - 16383 - 63); bit 0 here is 2^-1074.
     int position = biased - 16383 - 63 + 1074;
@@ -27,7 +27,7 @@ void wide_integer::add(const x87::extended& x, bool subtract) {
         significand >>= -position;
         position = 0;
     }
-    add_shifted(significand, position, negative != subtract);
+    add_shifted(significand, position, below_zero != subtract);
 }
 
 void wide_integer::add(const wide_integer& other, bool subtract) {

@@ -50,7 +50,8 @@ TEST(EveryOrder, MatchesBruteForce) {
     std::uniform_int_distribution<int> exponent(-60, 60);
     for (std::size_t n = 1; n <= 7; ++n) {
         std::vector<double> values(n);
-        for (double& x : values) x = std::ldexp(unit_interval(random), exponent(random));
+        std::generate(values.begin(), values.end(),
+                      [&] { return std::ldexp(unit_interval(random), exponent(random)); });
         if (n == 6) values = {1e20, 17, -10, 130, -1e20, 3};
         for (const unit_kind unit : every_unit) {
             if (unit == unit_kind::x87_24 && emulated_cpu::is_tcg())
@@ -60,8 +61,9 @@ TEST(EveryOrder, MatchesBruteForce) {
             for (const order_result& r : found.results) {
                 counts[bits_of(r.value)] = r.orders;
                 // The example order gives the value.
-                std::vector<double> run;
-                for (const std::size_t p : r.example) run.push_back(values[p - 1]);
+                std::vector<double> run(r.example.size());
+                std::transform(r.example.begin(), r.example.end(), run.begin(),
+                               [&](std::size_t p) { return values[p - 1]; });
                 EXPECT_EQ(bits_of(sum_in_unit(
                               {order_kind::given, 0, unit, method_kind::recursive, 0}, run)),
                           bits_of(r.value));
@@ -73,9 +75,10 @@ TEST(EveryOrder, MatchesBruteForce) {
 
 TEST(EveryOrder, SumorderValues) {
     const auto values_of = [](unit_kind unit) {
-        std::vector<double> out;
-        for (const order_result& r : every_order(unit, sumorder_values).results)
-            out.push_back(r.value);
+        const std::vector<order_result> results = every_order(unit, sumorder_values).results;
+        std::vector<double> out(results.size());
+        std::transform(results.begin(), results.end(), out.begin(),
+                       [](const order_result& r) { return r.value; });
         return out;
     };
     const std::vector<double> x87 = values_of(unit_kind::x87_64);
