@@ -105,14 +105,22 @@ double sum_exactly(std::span<const double> values) {
             }
         }
     };
-    // Four at a time: the loop's own count then costs little beside them.
+    // Eight at a time, so that the loop's own count costs little beside
+    // them. The values are read once: fetched ahead without keeping them in
+    // the cache, they leave the buckets there.
+    constexpr std::size_t ahead = 128;
     const std::size_t n = values.size();
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 8 <= n; i += 8) {
+        if (i + ahead < n) __builtin_prefetch(values.data() + i + ahead, 0, 0);
         add(values[i]);
         add(values[i + 1]);
         add(values[i + 2]);
         add(values[i + 3]);
+        add(values[i + 4]);
+        add(values[i + 5]);
+        add(values[i + 6]);
+        add(values[i + 7]);
     }
     for (; i < n; ++i) add(values[i]);
     // The hidden bits that zeros and subnormals were given, counted again
