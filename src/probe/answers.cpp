@@ -29,29 +29,6 @@ std::string value_text(double x) { return shortest_decimal(x) + " = " + hexadeci
 
 json number_json(double x) { return {{"decimal", shortest_decimal(x)}, {"hex", hexadecimal(x)}}; }
 
-std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-// Rows of cells in columns as wide as their widest cell.
-std::string table(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
-        if (widths.size() < row.size()) widths.resize(row.size(), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? pad(row[c], widths[c] + 2) : row[c];
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line + "\n";
-    }
-    return out;
-}
-
 std::vector<std::string> step_cells(std::size_t number, const trace_step& s) {
     return {std::to_string(number),
             std::to_string(s.position),

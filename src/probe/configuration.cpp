@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "format.h"
+
 namespace probe {
 namespace {
 
@@ -64,14 +66,6 @@ bool is_x87(unit_kind unit) {
 }
 
 parsed_configuration failure(std::string message) { return {std::nullopt, std::move(message)}; }
-
-// 'text', built by appending: GCC 12 warns falsely on chains of operator+.
-std::string quoted(std::string_view text) {
-    std::string out(1, '\'');
-    out.append(text);
-    out += '\'';
-    return out;
-}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace probe {
 
@@ -15,6 +17,12 @@ std::string hexadecimal(double x);
 
 // The unit in the last place of a finite x as a power of two: 2^ulp_exponent(x).
 int ulp_exponent(double x);
+
+// Rows of cells in columns as wide as their widest cell, two blanks apart.
+std::string table(const std::vector<std::vector<std::string>>& rows);
+
+// 'text', for messages.
+std::string quoted(std::string_view text);
 
 // A number as d * 2^scale, for what may lie past the binary64 range.
 struct scaled {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "format.h"
 #include "number.h"
 
 namespace probe {
@@ -18,13 +19,6 @@ bool looks_like_number(std::string_view arg) {
 }
 
 parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
-
-std::string quoted(std::string_view text) {
-    std::string out(1, '\'');
-    out.append(text);
-    out += '\'';
-    return out;
-}
 
 // Adds each name of a comma-separated list; false with `error` set.
 bool add_configurations(std::string_view list, std::vector<configuration>& configs,

@@ -70,11 +70,6 @@ spread spread_of(const std::vector<row>& rows) {
     return s;
 }
 
-std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
 nlohmann::ordered_json number_json(double x) {
     return {{"decimal", shortest_decimal(x)}, {"hex", hexadecimal(x)}};
 }
@@ -125,9 +120,8 @@ std::string text_report(const analysis& a) {
     out += "condition    " + condition_text(a) + "\n";
     out += "input        " + notes_text(a.notes) + "\n\n";
 
-    const std::vector<std::string> headers = {"configuration", "result", "hex", "error ulp",
-                                              "bound ulp"};
-    std::vector<std::vector<std::string>> cells;
+    std::vector<std::vector<std::string>> cells = {
+        {"configuration", "result", "hex", "error ulp", "bound ulp"}};
     bool any_past = false;
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
     for (const row& r : a.rows) {
@@ -140,21 +134,7 @@ std::string text_report(const analysis& a) {
         cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
                          scaled_to_text(error.d, error.scale), bound});
     }
-    std::vector<std::size_t> widths;
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        std::size_t width = headers[c].size();
-        for (const auto& line : cells) width = std::max(width, line[c].size());
-        widths.push_back(width);
-    }
-    const auto write_line = [&](const std::vector<std::string>& line) {
-        std::string text;
-        for (std::size_t c = 0; c < line.size(); ++c) {
-            text += c + 1 < line.size() ? pad(line[c], widths[c] + 2) : line[c];
-        }
-        out += text + "\n";
-    };
-    write_line(headers);
-    for (const auto& line : cells) write_line(line);
+    out += table(cells);
 
     const spread s = spread_of(a.rows);
     out += "\nspread       ";

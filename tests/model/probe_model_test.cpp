@@ -168,16 +168,23 @@ bool fits(const std::vector<double>& set, bool binary32) {
     return std::isfinite(magnitudes) && magnitudes < (binary32 ? 0x1p120 : 0x1p1000);
 }
 
-TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
-    const auto configs = every_configuration();
-    std::mt19937_64 random(seed());
-    std::vector<std::vector<double>> sets(3'000);
+// `count` generated runs of up to `length` values, then the hard sets cut to
+// at most `longest` values.
+std::vector<std::vector<double>> mixed_sets(std::size_t count, int length, std::size_t longest) {
+    std::vector<std::vector<double>> sets(count);
     model::run_generator runs(seed());
-    for (auto& set : sets) set = runs.next(300);
+    for (auto& set : sets) set = runs.next(length);
+    std::mt19937_64 random(seed());
     for (auto& set : hard_sets(random)) {
-        if (set.size() > 20'000) set.resize(20'000);
+        if (set.size() > longest) set.resize(longest);
         sets.push_back(set);
     }
+    return sets;
+}
+
+TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
+    const auto configs = every_configuration();
+    const auto sets = mixed_sets(3'000, 300, 20'000);
     long checked = 0;
     for (const auto& set : sets) {
         if (!fits(set, false)) continue;
@@ -226,14 +233,7 @@ private:
 // The steps' exact errors and the final rounding's add up to the result
 // minus the real sum of the values: nothing is lost or made up.
 TEST(TracePeer, ErrorsAddUpToResultMinusTheRealSum) {
-    std::mt19937_64 random(seed());
-    std::vector<std::vector<double>> sets(2'000);
-    model::run_generator runs(seed());
-    for (auto& set : sets) set = runs.next(40);
-    for (auto& set : hard_sets(random)) {
-        if (set.size() > 3'000) set.resize(3'000);
-        sets.push_back(set);
-    }
+    const auto sets = mixed_sets(2'000, 40, 3'000);
     long checked = 0;
     for (const auto& set : sets) {
         for (const unit_kind unit : probe::every_unit) {
