@@ -143,7 +143,7 @@ TEST_F(ConsoleWait, ControlEventRestoresTheModeAndPassesTheEventOn) {
     EXPECT_TRUE(waiting) << "the wait never set mode 0";
     for (const DWORD event : {DWORD{CTRL_BREAK_EVENT}, DWORD{CTRL_CLOSE_EVENT}}) {
         SetConsoleMode(input_, 0);
-        EXPECT_EQ(console_wait::on_control_event(event), FALSE) << event;
+        EXPECT_EQ(key_wait_windows::on_control_event(event), FALSE) << event;
         EXPECT_EQ(mode(), distinct_mode) << event;
     }
     write({key(true, 'Z', 'z')});

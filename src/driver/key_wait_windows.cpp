@@ -35,7 +35,7 @@ bool read_ending_key() {
 
 // Ctrl+Break and closing the console still end the process in mode 0: the
 // console must not stay in mode 0 for whatever uses it next.
-BOOL WINAPI console_wait::on_control_event(DWORD) {
+BOOL WINAPI key_wait_windows::on_control_event(DWORD) {
     SetConsoleMode(console_input, saved_mode);
     return FALSE;
 }
@@ -49,11 +49,11 @@ int wait_for_key() {
     }
     if (!GetConsoleMode(console_input, &saved_mode)) return -1;
 
-    const bool handled = SetConsoleCtrlHandler(console_wait::on_control_event, TRUE) != FALSE;
+    const bool handled = SetConsoleCtrlHandler(key_wait_windows::on_control_event, TRUE) != FALSE;
     // Mode 0: no line input, no echo, and Ctrl+C arrives as a key. Pending
     // input is kept, so a key pressed before the wait ends it.
     const bool waited = SetConsoleMode(console_input, 0) && read_ending_key();
     SetConsoleMode(console_input, saved_mode);
-    if (handled) SetConsoleCtrlHandler(console_wait::on_control_event, FALSE);
+    if (handled) SetConsoleCtrlHandler(key_wait_windows::on_control_event, FALSE);
     return waited ? 0 : -1;
 }

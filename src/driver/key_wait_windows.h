@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-namespace console_wait {
+namespace key_wait_windows {
 
 // Puts the console input back in the mode it had before the wait and passes
 // the event on (FALSE), so that the next handler, by default the one that
 // ends the process, still acts on it.
 BOOL WINAPI on_control_event(DWORD event);
 
-}  // namespace console_wait
+}  // namespace key_wait_windows
