@@ -11,7 +11,8 @@ else()
     target_compile_options(sumorder_hardening INTERFACE
         -fPIE -fstack-protector-strong
         $<${optimized}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-    # A target with SUMORDER_STATIC_PIE set links libc in as well.
+    # A target with SUMORDER_STATIC_PIE set links libc in as well (the
+    # benchmark's static variant; nothing shipped).
     target_link_options(sumorder_hardening INTERFACE
         $<IF:$<BOOL:$<TARGET_PROPERTY:SUMORDER_STATIC_PIE>>,-static-pie,-pie>
         -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)

@@ -26,24 +26,42 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS sumorder sumprobe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Our licence, then the licence of nlohmann-json, which sumprobe is built with.
-set(copyright_file ${PROJECT_BINARY_DIR}/doc/copyright)
-file(READ LICENSE our_licence)
-set(copyright_text "${our_licence}")
-if(SUMORDER_NLOHMANN_JSON_COPYRIGHT)
-    file(READ ${SUMORDER_NLOHMANN_JSON_COPYRIGHT} json_licence)
-    string(APPEND copyright_text "\nsumprobe is built with nlohmann-json (JSON for Modern C++), \
-whose copyright and licence follow.\n\n${json_licence}")
+# The release history, kept in doc/changelog: its newest entry names this
+# version, and its date is the manual pages' date.
+file(STRINGS doc/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^sumorder \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "doc/changelog: the newest entry is not version ${PROJECT_VERSION}: ${changelog_top}")
 endif()
-file(WRITE ${copyright_file} "${copyright_text}")
+file(STRINGS doc/changelog changelog_dates REGEX "^ -- .*  [A-Z][a-z][a-z], ")
+list(GET changelog_dates 0 release_date)
+if(NOT release_date MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "doc/changelog: no date in ${release_date}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+set(SUMORDER_RELEASE_DATE ${year}-${month}-${day})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/changelog)
 
 if(WIN32)
-    install(FILES README.md DESTINATION .)
-    install(FILES ${copyright_file} DESTINATION . RENAME LICENSE)
+    # Our licence, then the licence of nlohmann-json, which sumprobe is
+    # built with.
+    set(licence_file ${PROJECT_BINARY_DIR}/doc/LICENSE)
+    file(READ LICENSE licence_text)
+    if(SUMORDER_NLOHMANN_JSON_COPYRIGHT)
+        file(READ ${SUMORDER_NLOHMANN_JSON_COPYRIGHT} json_licence)
+        string(APPEND licence_text "\nsumprobe is built with nlohmann-json (JSON for Modern C++), \
+whose copyright and licence follow.\n\n${json_licence}")
+    endif()
+    file(WRITE ${licence_file} "${licence_text}")
+    install(FILES README.md ${licence_file} DESTINATION .)
 else()
-    # The manual page and the changelog, checked and gzipped at build time.
+    # The manual pages and the changelog, checked and gzipped at build time.
     set(doc_dir ${PROJECT_BINARY_DIR}/doc)
-    configure_file(doc/changelog.in ${doc_dir}/changelog @ONLY)
     foreach(page IN ITEMS sumorder sumprobe)
         configure_file(doc/${page}.1.in ${doc_dir}/${page}.1 @ONLY)
         add_custom_command(OUTPUT ${doc_dir}/${page}.1.gz
@@ -53,17 +71,15 @@ else()
             COMMENT "Checking and compressing the manual page ${page}(1)")
     endforeach()
     add_custom_command(OUTPUT ${doc_dir}/changelog.gz
-        COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/changelog -DOUTPUT=${doc_dir}/changelog.gz
-            -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
-        DEPENDS ${doc_dir}/changelog cmake/gzip_doc.cmake)
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/doc/changelog
+            -DOUTPUT=${doc_dir}/changelog.gz -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
+        DEPENDS doc/changelog cmake/gzip_doc.cmake)
     add_custom_target(sumorder_docs ALL
         DEPENDS ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz ${doc_dir}/changelog.gz)
 
     install(FILES ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES README.md ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES ${copyright_file} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME sumorder)
+    # The copyright file in Debian's machine-readable format.
+    install(FILES README.md ${doc_dir}/changelog.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME sumorder)
@@ -98,4 +114,6 @@ waits for one key at the terminal.
 Its companion sumprobe takes your own values and shows what each order,
 arithmetic unit and summation method makes of them, against their exact sum.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Depends: from the libraries the programs name, by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

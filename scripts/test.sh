@@ -9,18 +9,21 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(linux-x64 linux-x64-clang linux-x64-sanitize linux-x86 windows-x64 windows-x86 static-analysis)
+all_targets=(plain linux-x64 linux-x64-clang linux-x64-sanitize linux-x86 windows-x64 windows-x86 static-analysis)
 targets=("${@:-${all_targets[@]}}")
 
 # The Debian packages each target needs; wine32 never (it cannot run here).
 packages_for() {
-    local common="cmake g++ googletest groff-base nlohmann-json3-dev python3-numpy"
+    local common="cmake g++ googletest groff-base nlohmann-json3-dev python3-numpy python3-debian"
     case $1 in
+        plain) echo "$common lintian" ;;
         linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
         linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
         linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
         static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev libbenchmark-dev" ;;
-        linux-x86) echo "$common g++-multilib qemu-user lintian" ;;
+        # The i386 libraries themselves, so that dpkg-shlibdeps names i386
+        # packages in the .deb's Depends (the multilib ones are amd64's).
+        linux-x86) echo "$common g++-multilib qemu-user lintian libc6:i386 libstdc++6:i386 libgcc-s1:i386" ;;
         windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
         windows-x86) echo "$common g++-mingw-w64-i686-posix qemu-system-x86 debootstrap e2fsprogs" ;;
     esac
@@ -30,8 +33,9 @@ packages_for() {
 has_toolchain() {
     command -v cmake >/dev/null && command -v python3 >/dev/null && command -v groff >/dev/null &&
         [ -f /usr/src/googletest/CMakeLists.txt ] && [ -f /usr/include/nlohmann/json.hpp ] &&
-        /usr/bin/python3 -c 'import numpy' 2>/dev/null || return 1
+        /usr/bin/python3 -c 'import numpy, debian.copyright' 2>/dev/null || return 1
     case $1 in
+        plain) command -v g++ >/dev/null && command -v lintian >/dev/null ;;
         linux-x64) command -v g++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
             [ -f /usr/include/benchmark/benchmark.h ] && command -v lintian >/dev/null ;;
         linux-x64-clang) command -v clang++ >/dev/null && [ -f /usr/include/mpfr.h ] &&
@@ -44,6 +48,7 @@ has_toolchain() {
             echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
             clang++ -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null ;;
         linux-x86) command -v qemu-i386 >/dev/null && command -v lintian >/dev/null &&
+            [ -f /usr/lib/i386-linux-gnu/libstdc++.so.6 ] &&
             echo 'int main(){}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null ;;
         windows-x64) command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ] ;;
         windows-x86) command -v i686-w64-mingw32-g++-posix >/dev/null &&
@@ -52,9 +57,22 @@ has_toolchain() {
     esac
 }
 
+# The README's plain build, as a user types it, then its tests.
+run_plain() {
+    local log=$1
+    if ! { cmake -S . -B build && cmake --build build -j "$(nproc)" && (cd build && cpack); } \
+        >build/plain.build.log 2>&1; then
+        tail -30 build/plain.build.log
+        return 2
+    fi
+    ctest --test-dir build -j 2 --output-on-failure 2>&1 | tee -a "$log"
+    return "${PIPESTATUS[0]}"
+}
+
 # Configures, builds and tests one preset; the CTest summary goes to $log.
 run_preset() {
     local preset=$1 log=$2
+    [ "$preset" = plain ] && { run_plain "$log"; return; }
     if ! cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 ||
         ! cmake --build --preset "$preset" -j "$(nproc)" >"build/$preset.build.log" 2>&1; then
         tail -30 "build/$preset.configure.log" "build/$preset.build.log" 2>/dev/null
@@ -80,6 +98,9 @@ if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/nu
     wanted=$(for target in "${missing[@]}"; do packages_for "$target"; done | tr ' ' '\n' | sort -u)
     echo "== installing for ${missing[*]}: $(echo $wanted)"
     export DEBIAN_FRONTEND=noninteractive
+    if grep -q ':i386$' <<<"$wanted" && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
     apt-get update -qq && apt-get install -y -qq --no-install-recommends $wanted >/dev/null ||
         echo "== apt-get failed; going on with what is here"
 fi

@@ -1,9 +1,10 @@
-"""The Linux executable as a file: a static position-independent executable
-with full RELRO and immediate binding, a stack that cannot execute, and the
+"""The Linux executable as a file: a position-independent executable that
+names the C library alone, with full RELRO and immediate binding, a stack that cannot execute, and the
 stack protector and fortified library calls in its own code (read with
 binutils' readelf and objdump)."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -31,11 +32,13 @@ class LinuxImage(unittest.TestCase):
                 return fields[-2] if fields[-1].startswith("0x") else fields[-1]
         return None
 
-    def test_static_position_independent(self):
+    def test_position_independent_and_linked_to_libc_alone(self):
         self.assertIn("DYN (Position-Independent Executable file)", self.header)
         self.assertRegex(self.dynamic, r"FLAGS_1.*\bPIE\b")
-        self.assertIsNone(self.segment_flags("INTERP"), "a program interpreter is named")
-        self.assertNotIn("(NEEDED)", self.dynamic)
+        self.assertIsNotNone(self.segment_flags("INTERP"), "not linked dynamically")
+        # Each further library costs the start of every run.
+        needed = re.findall(r"\(NEEDED\).*\[(.*)\]", self.dynamic)
+        self.assertEqual(needed, ["libc.so.6"])
 
     def test_full_relro_with_immediate_binding(self):
         self.assertIsNotNone(self.segment_flags("GNU_RELRO"))
@@ -44,8 +47,7 @@ class LinuxImage(unittest.TestCase):
     def test_stack_not_executable(self):
         self.assertEqual(self.segment_flags("GNU_STACK"), "RW")
 
-    # A static libc brings both functions along whatever the program does:
-    # what counts is that main, which holds arrays, calls them.
+    # What counts is that main, which holds arrays, calls them.
     def test_stack_protector(self):
         self.assertRegex(self.main, r"call.*<__stack_chk_fail")
 

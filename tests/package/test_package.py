@@ -4,6 +4,7 @@ program, the README and the licence; each runs to the report where this
 machine can run it. The Debian package also passes lintian and has a manual
 page that renders."""
 
+import email.utils
 import gzip
 import os
 import re
@@ -62,7 +63,9 @@ class Archive(unittest.TestCase):
                 archive.extractall(cls.unpacked.name)
         else:
             with tarfile.open(os.path.join(PACKAGES, NAME + ".tar.gz")) as archive:
-                archive.extractall(cls.unpacked.name, filter="data")
+                # Python before 3.11.4 has no filter and does not need it here.
+                safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
+                archive.extractall(cls.unpacked.name, **safe)
         cls.root = os.path.join(cls.unpacked.name, NAME)
 
     @classmethod
@@ -78,7 +81,7 @@ class Archive(unittest.TestCase):
         self.assertTrue(os.path.isfile(self.path("README.md", "share/doc/sumorder/README.md")))
         with open(self.path("LICENSE", "share/doc/sumorder/copyright")) as licence:
             text = licence.read()
-        self.assertIn("MIT License", text)
+        self.assertIn("Permission is hereby granted", text)
         self.assertIn("Niels Lohmann", text)  # nlohmann-json, built into sumprobe
         self.assertTrue(os.path.isfile(self.path("bin/sumprobe.exe", "bin/sumprobe")))
         if not WINDOWS:
@@ -128,21 +131,50 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(heading, text)
         self.assertIn("given/xmm/neumaier", text)
 
-    def test_copyright_and_changelog(self):
+    def test_copyright_is_machine_readable(self):
+        from debian.copyright import Copyright  # python3-debian, Debian's own parser
+
+        with open(os.path.join(self.root, "usr/share/doc/sumorder/copyright")) as copyright_file:
+            parsed = Copyright(copyright_file, strict=True)
+        self.assertEqual(parsed.header.upstream_name, "sumorder")
+        for path, holder in (("src/driver/main.cpp", "The sumorder developers"),
+                             ("nlohmann/json.hpp", "Niels Lohmann")):
+            paragraph = parsed.find_files_paragraph(path)
+            self.assertIn(holder, paragraph.copyright)
+            self.assertEqual(paragraph.license.synopsis, "Expat")
+        expat = next(p for p in parsed.all_license_paragraphs() if p.license.synopsis == "Expat")
+        self.assertIn("Permission is hereby granted", expat.license.text)
+
+    def test_changelog_names_this_version_and_dates_the_manual_pages(self):
         doc = os.path.join(self.root, "usr/share/doc/sumorder")
-        with open(os.path.join(doc, "copyright")) as copyright_file:
-            self.assertIn("Permission is hereby granted", copyright_file.read())
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as changelog:
-            self.assertRegex(changelog.readline(), r"^sumorder \(\d+\.\d+\.\d+\) ")
+            entries = changelog.read()
+        version = DEB_NAME.split("_")[1]
+        self.assertTrue(entries.startswith(f"sumorder ({version}) "), entries[:40])
+        newest = email.utils.parsedate_to_datetime(re.search(r"(?m)^ -- .*?  (.*)$", entries)[1])
+        for page in ("sumorder", "sumprobe"):
+            with gzip.open(os.path.join(self.root, f"usr/share/man/man1/{page}.1.gz"), "rt") as source:
+                title = source.readline()
+            self.assertIn(f" {newest:%Y-%m-%d} ", title)
+
+    def test_depends_on_the_libraries_the_programs_name(self):
+        fields = subprocess.run(["dpkg-deb", "--field", self.deb, "Depends"], capture_output=True,
+                                text=True, check=True, timeout=60).stdout
+        self.assertRegex(fields, r"\blibc6 \(>= [0-9.]+\)")
+        self.assertRegex(fields, r"\blibstdc\+\+6\b")  # sumprobe's
+        # Packages of the .deb's own architecture, not amd64's multilib ones.
+        self.assertNotRegex(fields, r"\blib32|-i386\b")
 
     @unittest.skipIf(shutil.which("lintian") is None and os.environ.get("CI") != "true",
                      "lintian is not installed")
     def test_lintian_reports_nothing(self):
-        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0",
-                                 self.deb], capture_output=True, text=True, timeout=600)
-        print(f"\nlintian {DEB_NAME}: {result.stdout or 'no tags'}{result.stderr}", file=sys.stderr)
-        self.assertEqual(result.returncode, 0)
-        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
+        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
+                                 "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True, timeout=600)
+        print(f"\nlintian --pedantic {DEB_NAME}: {result.stdout or 'no tags'}", file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "usr/share/lintian")), "an override")
 
 
 if __name__ == "__main__":
