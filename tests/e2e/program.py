@@ -10,12 +10,14 @@ every target:
 """
 
 import fcntl
+import json
 import os
 import resource
 import select
 import shlex
 import signal
 import subprocess
+import sys
 import termios
 import time
 
@@ -109,7 +111,8 @@ class TerminalSession:
     its controlling terminal. The test holds the master side and a slave fd
     through which it reads the terminal's modes and input queue."""
 
-    def __init__(self, stdin_devnull=False, typeahead=b"", closed_fd=None, command=None, env=None):
+    def __init__(self, stdin_devnull=False, typeahead=b"", closed_fd=None, command=None, env=None,
+                 stdout=None):
         self.master, self.slave = os.openpty()
         self.modes_before = termios.tcgetattr(self.slave)
         if typeahead:
@@ -126,7 +129,7 @@ class TerminalSession:
         self.process = subprocess.Popen(
             command or _command(PROGRAM),
             stdin=stdin,
-            stdout=self.slave,
+            stdout=self.slave if stdout is None else stdout,
             stderr=self.slave,
             start_new_session=True,
             preexec_fn=become_controlling_terminal,
@@ -201,6 +204,35 @@ class TerminalSession:
         return os.path.exists(f"/proc/{self.process.pid}/fd/{fd}")
 
 
+def run_job_shell(scenario):
+    """Runs job_shell.py SCENARIO as the session leader of a pseudo-terminal
+    of its own, with the program as its job, and returns what it saw."""
+    master, slave = os.openpty()
+
+    def become_controlling_terminal():
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        result = subprocess.run(
+            [sys.executable, os.path.join(here, "job_shell.py"), scenario, str(master), *_command(PROGRAM)],
+            stdin=slave,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            start_new_session=True,
+            preexec_fn=become_controlling_terminal,
+            pass_fds=(master,),
+            timeout=TIMEOUT * 2,
+            check=False,
+        )
+    finally:
+        os.close(slave)
+        os.close(master)
+    if result.returncode != 0:
+        raise AssertionError(f"job_shell {scenario}: {result.returncode} {result.stderr.decode()}")
+    return json.loads(result.stdout)
+
+
 def _children(parent):
     found = []
     for entry in os.listdir("/proc"):
@@ -243,12 +275,13 @@ class ShellSession(TerminalSession):
                 pass
         super().close()
 
-    def wait_for_prompt(self):
-        self.screen = b""
+    def wait_for_prompt(self, since=0):
+        """Waits for a prompt written after the screen's first `since` bytes:
+        one that came before the caller acted is not the one it waits for."""
         deadline = time.monotonic() + TIMEOUT
-        while not render(self.screen)[0][-1].startswith("$"):
+        while not render(self.screen[since:])[0][-1].startswith("$"):
             if time.monotonic() > deadline:
-                raise AssertionError(f"no prompt: {render(self.screen)[0]!r}")
+                raise AssertionError(f"no prompt: {render(self.screen[since:])[0]!r}")
             self._read_screen(0.05)
 
     def type_line(self, line):
@@ -276,10 +309,11 @@ class ShellSession(TerminalSession):
             self._read_screen(0.02)
 
     def exit_status_of_last_job(self):
+        since = len(self.screen)
         self.type_line("echo status=$?")
         deadline = time.monotonic() + TIMEOUT
         while True:
-            for row in render(self.screen)[0]:
+            for row in render(self.screen[since:])[0]:
                 if row.startswith("status=") and row[7:].isdigit():
                     return int(row[7:])
             if time.monotonic() > deadline:

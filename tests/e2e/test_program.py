@@ -16,6 +16,7 @@ from program import (
     TerminalSession,
     render,
     report,
+    run_job_shell,
     run_without_terminal,
 )
 
@@ -28,10 +29,6 @@ class Report(unittest.TestCase):
         result = run_without_terminal()
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, REDIRECTED_REPORT)
-        self.assertEqual(len(result.stdout), 276 if WINDOWS else 268)
-        self.assertEqual(result.stdout.count(b"\n"), 8)
-        self.assertIn(b"= -10.00 Sum 6", result.stdout)
-        self.assertIn(b"(FPU) = 0.00 ", result.stdout)
         self.assertEqual(result.stderr, b"")
 
     def test_arguments_and_environment_change_nothing(self):
@@ -152,10 +149,38 @@ class KeyWait(unittest.TestCase):
                     self.assertEqual(rows[len(REPORT_LINES) :], [""])
                 self.assertEqual(session.modes(), session.modes_before)
 
+    def test_redirected_report_arrives_after_the_key(self):
+        """Output to a file or pipe is written when the program ends, so what
+        reads it sees the whole report only after the key."""
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        try:
+            with TerminalSession(stdout=write_end) as session:
+                os.close(write_end)
+                write_end = None
+                if not WINDOWS:
+                    session.wait_for_raw_mode()
+                self.assertTrue(session.still_running_after(1.0 if WINDOWS else 0.3))
+                with self.assertRaises(BlockingIOError, msg="the report came before the key"):
+                    os.read(read_end, 4096)
+                session.press(b"x")
+                self.assertEqual(session.wait_for_exit(), 0)
+                os.set_blocking(read_end, True)
+                self.assertEqual(os.read(read_end, 4096), REDIRECTED_REPORT)
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
     @unittest.skipIf(WINDOWS, "POSIX signals")
     def test_ending_signal_restores_the_terminal_first(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGINT):
-            with self.subTest(sig.name), TerminalSession() as session:
+        """Every catchable signal whose default action ends the process, the
+        ones that dump core included, sent from outside during the wait."""
+        signals = ("TERM", "HUP", "INT", "QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU",
+                   "XFSZ", "PWR", "TRAP", "ABRT", "SYS", "BUS", "FPE", "ILL", "SEGV")
+        for name in signals:
+            sig = signal.Signals["SIG" + name]
+            with self.subTest(name), TerminalSession() as session:
                 self.wait_until_waiting(session)
                 session.process.send_signal(sig)
                 self.assertEqual(session.wait_for_exit(), -sig)
@@ -164,36 +189,60 @@ class KeyWait(unittest.TestCase):
 
 @unittest.skipIf(WINDOWS, "POSIX job control")
 class JobControl(unittest.TestCase):
-    """The program as a job of an interactive shell: a stop from outside
-    gives the shell its terminal back, and after fg one key, unechoed, ends
-    the wait as before."""
+    """The program as a job: a stop from outside gives the terminal back as
+    it was, SIGCONT takes it again, and a job started in the background saves
+    the mode only once it is in the foreground. First under a shell that
+    restores no mode itself, so that the mode read is the program's doing;
+    then under an interactive bash, as a user has it."""
+
+    def test_stopped_job_leaves_the_terminal_as_it_was(self):
+        seen = run_job_shell("stop")
+        self.assertEqual(seen["stopped_by"], "SIGTSTP")
+        self.assertEqual(seen["mode_while_stopped"], seen["mode_before"], "left raw while stopped")
+        self.assertEqual(seen["status"], 0)
+        self.assertEqual(seen["mode_after"], seen["mode_before"])
+
+    def test_job_started_in_the_background_saves_the_foreground_mode(self):
+        seen = run_job_shell("background")
+        self.assertEqual(seen["stopped_by"], "SIGTTOU")
+        self.assertEqual(seen["status"], 0)
+        self.assertEqual(seen["mode_after"], seen["mode_before"],
+                         "restored the mode of the program that had the terminal")
+
+    def test_sigcont_at_the_end_of_the_wait_leaves_it_restored(self):
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                seen = run_job_shell("continued")
+                self.assertEqual(seen["status"], 0)
+                self.assertEqual(seen["mode_after"], seen["mode_before"], "left raw")
 
     def assert_one_key_ends_it(self, shell, job):
         shell.wait_for_raw_mode()
-        shell.screen = b""
+        since = len(shell.screen)
         shell.press(b"x")
         shell.wait_for_state(job, {None, "Z"})
-        self.assertNotIn("x", render(shell.screen)[0][0], "the key was echoed")
+        self.assertNotIn("x", render(shell.screen[since:])[0][0], "the key was echoed")
         self.assertEqual(shell.exit_status_of_last_job(), 0)
 
-    def test_stopped_from_outside_then_brought_back(self):
+    def test_bash_stops_it_and_brings_it_back(self):
         with ShellSession() as shell:
             shell.type_line(shell.program_command())
             job = shell.job()
             shell.wait_for_line(REPORT_LINES[-1])
             shell.wait_for_raw_mode()
+            since = len(shell.screen)
             os.kill(job, signal.SIGTSTP)
             shell.wait_for_state(job, {"T"})
-            shell.wait_for_prompt()
+            shell.wait_for_prompt(since)
             shell.type_line("fg")
             shell.wait_for_state(job, {"S", "R"})
             self.assert_one_key_ends_it(shell, job)
 
-    def test_started_in_the_background_stops_until_brought_forward(self):
+    def test_bash_starts_it_in_the_background(self):
         with ShellSession() as shell:
             shell.type_line(shell.program_command() + " &")
             job = shell.job()
-            shell.wait_for_state(job, {"T"})  # at its first terminal mode change
+            shell.wait_for_state(job, {"T"})  # before it saves the terminal's mode
             shell.type_line("fg")
             shell.wait_for_state(job, {"S", "R"})
             self.assert_one_key_ends_it(shell, job)
