@@ -164,13 +164,33 @@ std::string program_command_line() {
 
 BOOL WINAPI ignore_control_event(DWORD) { return TRUE; }
 
-// Ctrl+Break reaches a program in mode 0 as a control event, not a key: the
-// program ends, and the console is back in the mode it had before the wait.
-TEST_F(ConsoleWait, CtrlBreakRestoresTheModeBeforeTheProcessEnds) {
+bool running_under_wine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+DWORD console_mode() {
+    DWORD current = 0;
+    GetConsoleMode(console_input(), &current);
+    return current;
+}
+
+struct ended_by_event {
+    bool generated;    // GenerateConsoleCtrlEvent succeeded
+    DWORD error;       // its error when it did not
+    bool ended;        // the program ended within the time allowed
+    DWORD exit_code;
+};
+
+// Starts the shipped program, waits until it is in its key wait (the shared
+// input buffer in mode 0) and sends `event` to every process of the console;
+// this one lets it pass.
+ended_by_event send_to_waiting_program(DWORD event) {
+    ended_by_event result = {};
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                              nullptr);
-    ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+    EXPECT_NE(nul, INVALID_HANDLE_VALUE);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -179,40 +199,57 @@ TEST_F(ConsoleWait, CtrlBreakRestoresTheModeBeforeTheProcessEnds) {
     startup.hStdError = nul;
     PROCESS_INFORMATION child = {};
     std::string command = program_command_line();
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &child))
-        << command << ": " << GetLastError();
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &child) != FALSE;
+    EXPECT_TRUE(started) << command << ": " << GetLastError();
     CloseHandle(nul);
+    if (!started) return result;
 
-    // The wait has begun once the shared input buffer is in mode 0.
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
-        waiting = mode() == 0;
+        waiting = console_mode() == 0;
         if (!waiting) Sleep(50);
     }
     EXPECT_TRUE(waiting) << "the program never began its wait";
-    // To every process of the console; this one lets it pass.
     SetConsoleCtrlHandler(ignore_control_event, TRUE);
-    const bool generated = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0) != FALSE;
-    const DWORD error = GetLastError();
-    const DWORD ended = generated ? WaitForSingleObject(child.hProcess, 30000) : WAIT_TIMEOUT;
-    if (ended != WAIT_OBJECT_0) {
+    result.generated = GenerateConsoleCtrlEvent(event, 0) != FALSE;
+    result.error = GetLastError();
+    result.ended =
+        result.generated && WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!result.ended) {
         TerminateProcess(child.hProcess, 1);
         WaitForSingleObject(child.hProcess, INFINITE);
     }
-    DWORD status = 0;
-    GetExitCodeProcess(child.hProcess, &status);
+    GetExitCodeProcess(child.hProcess, &result.exit_code);
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     SetConsoleCtrlHandler(ignore_control_event, FALSE);
+    return result;
+}
 
-    if (!generated && error == ERROR_INVALID_HANDLE) {
-        GTEST_SKIP() << "Wine's GenerateConsoleCtrlEvent fails with ERROR_INVALID_HANDLE: "
-                        "it cannot deliver the event";
+// Another process of the console sends Ctrl+C as an event, which mode 0
+// does not turn into a key: the program ends, and its handler has put the
+// console back in the mode it had before the wait.
+TEST_F(ConsoleWait, CtrlCEventFromAnotherProcessRestoresTheModeBeforeTheProcessEnds) {
+    const ended_by_event result = send_to_waiting_program(CTRL_C_EVENT);
+    ASSERT_TRUE(result.generated) << result.error;
+    ASSERT_TRUE(result.ended) << "the Ctrl+C event did not end the program";
+    // Wine's default handler ends the process with 0; Windows' with the status.
+    const DWORD expected = running_under_wine() ? 0 : static_cast<DWORD>(STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.exit_code, expected);
+    EXPECT_EQ(mode(), distinct_mode) << "the console was left in mode " << mode();
+}
+
+// Ctrl+Break reaches a program in mode 0 as a control event, not a key.
+TEST_F(ConsoleWait, CtrlBreakRestoresTheModeBeforeTheProcessEnds) {
+    const ended_by_event result = send_to_waiting_program(CTRL_BREAK_EVENT);
+    if (!result.generated && result.error == ERROR_INVALID_HANDLE) {
+        GTEST_SKIP() << "Wine's GenerateConsoleCtrlEvent fails with ERROR_INVALID_HANDLE for "
+                        "CTRL_BREAK_EVENT: it cannot deliver the event";
     }
-    ASSERT_TRUE(generated) << error;
-    ASSERT_EQ(ended, WAIT_OBJECT_0) << "Ctrl+Break did not end the program";
-    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    ASSERT_TRUE(result.generated) << result.error;
+    ASSERT_TRUE(result.ended) << "Ctrl+Break did not end the program";
+    EXPECT_EQ(result.exit_code, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_EQ(mode(), distinct_mode) << "the console was left in mode " << mode();
 }
 

@@ -15,6 +15,28 @@ namespace {
 HANDLE console_input = INVALID_HANDLE_VALUE;  // opened on first use
 DWORD saved_mode = 0;
 
+// The control handler runs on a thread of its own. One lock orders it with
+// the mode switches: once it has run, the console stays in its saved mode
+// for the moment the process has left.
+SRWLOCK mode_lock = SRWLOCK_INIT;
+bool in_mode_0 = false;         // the wait has set mode 0 and not yet restored it
+bool event_came = false;        // the handler has run: the process is ending
+
+bool enter_mode_0() {
+    AcquireSRWLockExclusive(&mode_lock);
+    const bool entered = !event_came && SetConsoleMode(console_input, 0);
+    in_mode_0 = entered;
+    ReleaseSRWLockExclusive(&mode_lock);
+    return entered;
+}
+
+void leave_mode_0() {
+    AcquireSRWLockExclusive(&mode_lock);
+    if (in_mode_0) SetConsoleMode(console_input, saved_mode);
+    in_mode_0 = false;
+    ReleaseSRWLockExclusive(&mode_lock);
+}
+
 bool read_ending_key() {
     for (;;) {
         INPUT_RECORD record;
@@ -33,10 +55,14 @@ bool read_ending_key() {
 
 }  // namespace
 
-// Ctrl+Break and closing the console still end the process in mode 0: the
-// console must not stay in mode 0 for whatever uses it next.
+// Ctrl+Break, a Ctrl+C event sent by another process and closing the
+// console still end the process in mode 0: the console must not stay in
+// mode 0 for whatever uses it next.
 BOOL WINAPI key_wait_windows::on_control_event(DWORD) {
-    SetConsoleMode(console_input, saved_mode);
+    AcquireSRWLockExclusive(&mode_lock);
+    event_came = true;
+    if (in_mode_0) SetConsoleMode(console_input, saved_mode);
+    ReleaseSRWLockExclusive(&mode_lock);
     return FALSE;
 }
 
@@ -49,11 +75,14 @@ int wait_for_key() {
     }
     if (!GetConsoleMode(console_input, &saved_mode)) return -1;
 
+    // The handler cannot run before it is registered, so this wait starts
+    // with no event seen.
+    event_came = false;
     const bool handled = SetConsoleCtrlHandler(key_wait_windows::on_control_event, TRUE) != FALSE;
     // Mode 0: no line input, no echo, and Ctrl+C arrives as a key. Pending
     // input is kept, so a key pressed before the wait ends it.
-    const bool waited = SetConsoleMode(console_input, 0) && read_ending_key();
-    SetConsoleMode(console_input, saved_mode);
+    const bool waited = enter_mode_0() && read_ending_key();
+    leave_mode_0();
     if (handled) SetConsoleCtrlHandler(key_wait_windows::on_control_event, FALSE);
     return waited ? 0 : -1;
 }

@@ -150,12 +150,16 @@ class TerminalSession:
         self.close()
 
     def _read_screen(self, timeout):
+        """Reads what the terminal has for the screen; False when nothing came."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if ready:
             try:
-                self.screen += os.read(self.master, 4096)
+                data = os.read(self.master, 4096)
             except OSError:  # EIO once no process holds the slave
-                pass
+                return False
+            self.screen += data
+            return bool(data)
+        return False
 
     def wait_for_line(self, line):
         deadline = time.monotonic() + TIMEOUT
@@ -188,7 +192,10 @@ class TerminalSession:
             if time.monotonic() > deadline:
                 raise AssertionError("program did not end")
             self._read_screen(0.05)
-        self._read_screen(0)
+        # The terminal passes output on to this side asynchronously: what the
+        # program wrote last may still be on its way.
+        while self._read_screen(0.2):
+            pass
         return self.process.returncode
 
     def unread_input(self):

@@ -219,9 +219,10 @@ class JobControl(unittest.TestCase):
     def assert_one_key_ends_it(self, shell, job):
         shell.wait_for_raw_mode()
         since = len(shell.screen)
-        shell.press(b"x")
+        # Not a character of a command line that bash may still be writing.
+        shell.press("\u00a7".encode())
         shell.wait_for_state(job, {None, "Z"})
-        self.assertNotIn("x", render(shell.screen[since:])[0][0], "the key was echoed")
+        self.assertNotIn("\u00a7", render(shell.screen[since:])[0][0], "the key was echoed")
         self.assertEqual(shell.exit_status_of_last_job(), 0)
 
     def test_bash_stops_it_and_brings_it_back(self):
