@@ -161,12 +161,18 @@ class KeyWait(unittest.TestCase):
                 if not WINDOWS:
                     session.wait_for_raw_mode()
                 self.assertTrue(session.still_running_after(1.0 if WINDOWS else 0.3))
-                with self.assertRaises(BlockingIOError, msg="the report came before the key"):
-                    os.read(read_end, 4096)
+                # Wine's msvcrt writes each formatted print to a file or pipe
+                # at once (a C program's fprintf too); Windows' buffers it.
+                if not WINDOWS:
+                    with self.assertRaises(BlockingIOError, msg="the report came before the key"):
+                        os.read(read_end, 4096)
                 session.press(b"x")
                 self.assertEqual(session.wait_for_exit(), 0)
                 os.set_blocking(read_end, True)
-                self.assertEqual(os.read(read_end, 4096), REDIRECTED_REPORT)
+                received = b""
+                while chunk := os.read(read_end, 4096):
+                    received += chunk
+                self.assertEqual(received, REDIRECTED_REPORT)
         finally:
             os.close(read_end)
             if write_end is not None:
