@@ -176,9 +176,9 @@ DWORD console_mode() {
 }
 
 struct ended_by_event {
-    bool generated;    // GenerateConsoleCtrlEvent succeeded
-    DWORD error;       // its error when it did not
-    bool ended;        // the program ended within the time allowed
+    bool generated;  // GenerateConsoleCtrlEvent succeeded
+    DWORD error;     // its error when it did not
+    bool ended;      // the program ended within the time allowed
     DWORD exit_code;
 };
 
@@ -214,8 +214,7 @@ ended_by_event send_to_waiting_program(DWORD event) {
     SetConsoleCtrlHandler(ignore_control_event, TRUE);
     result.generated = GenerateConsoleCtrlEvent(event, 0) != FALSE;
     result.error = GetLastError();
-    result.ended =
-        result.generated && WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
+    result.ended = result.generated && WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
     if (!result.ended) {
         TerminateProcess(child.hProcess, 1);
         WaitForSingleObject(child.hProcess, INFINITE);

@@ -77,16 +77,16 @@ struct signal_handling {
 };
 constexpr unsigned ending = SA_RESETHAND;
 const signal_handling handled_signals[] = {
-    {SIGTERM, restore_mode_and_end, ending},   {SIGHUP, restore_mode_and_end, ending},
-    {SIGINT, restore_mode_and_end, ending},    {SIGQUIT, restore_mode_and_end, ending},
-    {SIGUSR1, restore_mode_and_end, ending},   {SIGUSR2, restore_mode_and_end, ending},
-    {SIGALRM, restore_mode_and_end, ending},   {SIGVTALRM, restore_mode_and_end, ending},
-    {SIGPROF, restore_mode_and_end, ending},   {SIGXCPU, restore_mode_and_end, ending},
-    {SIGXFSZ, restore_mode_and_end, ending},   {SIGPWR, restore_mode_and_end, ending},
-    {SIGTRAP, restore_mode_and_end, ending},   {SIGABRT, restore_mode_and_end, ending},
-    {SIGSYS, restore_mode_and_end, ending},    {SIGBUS, restore_mode_and_end, ending},
-    {SIGFPE, restore_mode_and_end, ending},    {SIGILL, restore_mode_and_end, ending},
-    {SIGSEGV, restore_mode_and_end, ending},   {SIGTSTP, restore_mode_and_stop, SA_RESTART},
+    {SIGTERM, restore_mode_and_end, ending},    {SIGHUP, restore_mode_and_end, ending},
+    {SIGINT, restore_mode_and_end, ending},     {SIGQUIT, restore_mode_and_end, ending},
+    {SIGUSR1, restore_mode_and_end, ending},    {SIGUSR2, restore_mode_and_end, ending},
+    {SIGALRM, restore_mode_and_end, ending},    {SIGVTALRM, restore_mode_and_end, ending},
+    {SIGPROF, restore_mode_and_end, ending},    {SIGXCPU, restore_mode_and_end, ending},
+    {SIGXFSZ, restore_mode_and_end, ending},    {SIGPWR, restore_mode_and_end, ending},
+    {SIGTRAP, restore_mode_and_end, ending},    {SIGABRT, restore_mode_and_end, ending},
+    {SIGSYS, restore_mode_and_end, ending},     {SIGBUS, restore_mode_and_end, ending},
+    {SIGFPE, restore_mode_and_end, ending},     {SIGILL, restore_mode_and_end, ending},
+    {SIGSEGV, restore_mode_and_end, ending},    {SIGTSTP, restore_mode_and_stop, SA_RESTART},
     {SIGCONT, take_terminal_again, SA_RESTART},
 };
 struct sigaction previous_actions[std::size(handled_signals)];

@@ -19,8 +19,8 @@ DWORD saved_mode = 0;
 // the mode switches: once it has run, the console stays in its saved mode
 // for the moment the process has left.
 SRWLOCK mode_lock = SRWLOCK_INIT;
-bool in_mode_0 = false;         // the wait has set mode 0 and not yet restored it
-bool event_came = false;        // the handler has run: the process is ending
+bool in_mode_0 = false;   // the wait has set mode 0 and not yet restored it
+bool event_came = false;  // the handler has run: the process is ending
 
 bool enter_mode_0() {
     AcquireSRWLockExclusive(&mode_lock);
