@@ -57,6 +57,17 @@ if(WIN32)
         string(APPEND licence_text "\nsumprobe is built with nlohmann-json (JSON for Modern C++), \
 whose copyright and licence follow.\n\n${json_licence}")
     endif()
+    # The MinGW-w64 runtime, winpthreads included, is linked into the
+    # programs; its notices go with them. (GCC's runtime libraries are under
+    # the GCC Runtime Library Exception, which asks for nothing here.)
+    find_file(SUMORDER_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-common
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT SUMORDER_MINGW_COPYRIGHT)
+        message(FATAL_ERROR "the MinGW-w64 runtime's copyright file was not found (Debian mingw-w64-common)")
+    endif()
+    file(READ ${SUMORDER_MINGW_COPYRIGHT} mingw_licence)
+    string(APPEND licence_text "\nThe programs are linked with the MinGW-w64 runtime, \
+whose copyright and licences follow.\n\n${mingw_licence}")
     file(WRITE ${licence_file} "${licence_text}")
     install(FILES README.md ${licence_file} DESTINATION .)
 else()

@@ -315,6 +315,18 @@ class ShellSession(TerminalSession):
                 raise AssertionError(f"process {pid} is {process_state(pid)}, not {wanted}")
             self._read_screen(0.02)
 
+    def wait_until_bash_lists_it_stopped(self):
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            since = len(self.screen)
+            self.type_line("jobs")
+            self.wait_for_prompt(since)
+            if "Stopped" in self.screen[since:].decode("utf-8", "replace"):
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"bash never saw the job stop: {render(self.screen)[0]!r}")
+            time.sleep(0.05)
+
     def exit_status_of_last_job(self):
         since = len(self.screen)
         self.type_line("echo status=$?")

@@ -250,6 +250,8 @@ class JobControl(unittest.TestCase):
             shell.type_line(shell.program_command() + " &")
             job = shell.job()
             shell.wait_for_state(job, {"T"})  # before it saves the terminal's mode
+            # fg continues only a job that bash knows has stopped.
+            shell.wait_until_bash_lists_it_stopped()
             shell.type_line("fg")
             shell.wait_for_state(job, {"S", "R"})
             self.assert_one_key_ends_it(shell, job)

@@ -83,6 +83,8 @@ class Archive(unittest.TestCase):
             text = licence.read()
         self.assertIn("Permission is hereby granted", text)
         self.assertIn("Niels Lohmann", text)  # nlohmann-json, built into sumprobe
+        if WINDOWS:
+            self.assertIn("winpthreads", text)  # linked into sumprobe.exe
         self.assertTrue(os.path.isfile(self.path("bin/sumprobe.exe", "bin/sumprobe")))
         if not WINDOWS:
             self.assertTrue(os.access(program, os.X_OK))
