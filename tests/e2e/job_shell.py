@@ -65,7 +65,10 @@ def spawn(command, foreground):
         os.dup2(TTY, 2)
         os.execvp(command[0], command)
     job = pid
-    os.setpgid(pid, pid)
+    try:
+        os.setpgid(pid, pid)
+    except PermissionError:
+        pass  # the child has set it and gone on to exec, which bars a change
     if foreground:
         os.tcsetpgrp(TTY, pid)
     return pid
