@@ -60,8 +60,9 @@ has_toolchain() {
 # The README's plain build, as a user types it, then its tests.
 run_plain() {
     local log=$1
-    if ! { cmake -S . -B build && cmake --build build -j "$(nproc)" && (cd build && cpack); } \
-        >build/plain.build.log 2>&1; then
+    # The command as written; the environment only lets it use every core.
+    if ! { cmake -S . -B build && CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) cmake --build build &&
+        (cd build && cpack); } >build/plain.build.log 2>&1; then
         tail -30 build/plain.build.log
         return 2
     fi
