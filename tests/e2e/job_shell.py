@@ -48,14 +48,17 @@ def wait_until(condition, what):
 
 
 job = None  # the job's process group, ended with the shell whatever happens
+sender = None  # a process sending signals to the job, likewise
 
 
-def spawn(command, foreground):
+def spawn(command, foreground, env=None):
     """Starts the job in a process group of its own; both sides set the group
     (and the foreground), as shells do, so neither order of running races."""
     global job
     pid = os.fork()
     if pid == 0:
+        if env:
+            os.environ.update(env)
         os.setpgid(0, 0)
         if foreground:
             os.tcsetpgrp(TTY, os.getpid())
@@ -84,9 +87,20 @@ def bring_forward(pid):
     os.killpg(pid, signal.SIGCONT)
 
 
+def ended(pid):
+    """Whether the job has exited, leaving it to be waited for."""
+    return os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
+
+
 def exit_status(pid):
-    _, status = os.waitpid(pid, 0)
-    return os.waitstatus_to_exitcode(status)
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if ended:
+            return os.waitstatus_to_exitcode(status)
+        if time.monotonic() > deadline:
+            raise SystemExit("job_shell: the job did not end")
+        time.sleep(0.005)
 
 
 def stop(command, master):
@@ -119,7 +133,15 @@ def background(command, master):
 
 
 def continued(command, master):
-    pid = spawn(command, foreground=True)
+    """SIGCONTs arrive without pause from before the key until just after the
+    program has put its mode back, where a SIGCONT could make it raw again.
+    LeakSanitizer's check at exit, in a sanitizer build, stops the process's
+    threads with ptrace, which a SIGCONT can hold up for good; that check is
+    not what this scenario is about, so it is off."""
+    global sender
+    asan_options = os.environ.get("ASAN_OPTIONS", "")
+    pid = spawn(command, foreground=True,
+                env={"ASAN_OPTIONS": f"{asan_options}:detect_leaks=0".lstrip(":")})
     wait_until(raw, "raw mode")
     flooding, started = os.pipe()
     sender = os.fork()
@@ -134,10 +156,12 @@ def continued(command, master):
             os._exit(0)
     os.read(flooding, 1)  # the key only once SIGCONTs are arriving
     os.write(master, b"x")
-    seen = {"status": exit_status(pid)}
+    wait_until(lambda: not raw() or ended(pid), "the mode put back")
+    time.sleep(0.002)
     os.kill(sender, signal.SIGKILL)
     os.waitpid(sender, 0)
-    return seen
+    sender = None
+    return {"status": exit_status(pid)}
 
 
 def main(scenario, master, command):
@@ -149,6 +173,8 @@ def main(scenario, master, command):
     try:
         seen = {"stop": stop, "background": background, "continued": continued}[scenario](command, master)
     finally:
+        if sender is not None:
+            os.kill(sender, signal.SIGKILL)
         if job is not None:
             try:
                 os.killpg(job, signal.SIGKILL)
