@@ -82,9 +82,14 @@ def wait_stopped(pid):
     return signal.Signals(os.WSTOPSIG(status)).name if os.WIFSTOPPED(status) else f"ended {status}"
 
 
-def bring_forward(pid):
+def fg_then_key(pid, master):
+    """What fg does, then one key once the job has the terminal raw again;
+    the job's exit status."""
     os.tcsetpgrp(TTY, pid)
     os.killpg(pid, signal.SIGCONT)
+    wait_until(raw, "raw mode in the foreground")
+    os.write(master, b"x")
+    return exit_status(pid)
 
 
 def ended(pid):
@@ -110,10 +115,7 @@ def stop(command, master):
     seen = {"stopped_by": wait_stopped(pid)}
     os.tcsetpgrp(TTY, os.getpgrp())
     seen["mode_while_stopped"] = as_json(mode())
-    bring_forward(pid)
-    wait_until(raw, "raw mode again after SIGCONT")
-    os.write(master, b"x")
-    seen["status"] = exit_status(pid)
+    seen["status"] = fg_then_key(pid, master)
     return seen
 
 
@@ -125,10 +127,7 @@ def background(command, master):
     pid = spawn(command, foreground=False)
     seen = {"stopped_by": wait_stopped(pid)}
     termios.tcsetattr(TTY, termios.TCSANOW, shell_mode)  # that program ended; fg follows
-    bring_forward(pid)
-    wait_until(raw, "raw mode in the foreground")
-    os.write(master, b"x")
-    seen["status"] = exit_status(pid)
+    seen["status"] = fg_then_key(pid, master)
     return seen
 
 
