@@ -91,6 +91,9 @@ double sum_exactly(std::span<const double> values) {
     std::array<std::uint64_t, bucket_count> buckets{};
     wide_integer wide;
     bool special = false;
+    // Whether bucket 0 or 0x800 wrapped: it may then hold exactly 0 although
+    // values with an extra hidden bit went into it.
+    bool small_wrapped = false;
     const auto add = [&](double x) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
@@ -101,6 +104,7 @@ double sum_exactly(std::span<const double> values) {
             if (exponent_of(bucket) == special_exponent) {
                 special = true;
             } else {
+                small_wrapped = small_wrapped || exponent_of(bucket) == 0;
                 wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
             }
         }
@@ -124,9 +128,10 @@ double sum_exactly(std::span<const double> values) {
     }
     for (; i < n; ++i) add(values[i]);
     // The hidden bits that zeros and subnormals were given, counted again
-    // only when there are any.
+    // only when there are any. Every value adds at least 2^52 to its bucket,
+    // so a bucket that took some and holds 0 has wrapped.
     constexpr unsigned minus_zero_bucket = 0x800;
-    if (buckets[0] != 0 || buckets[minus_zero_bucket] != 0) {
+    if (small_wrapped || buckets[0] != 0 || buckets[minus_zero_bucket] != 0) {
         std::uint64_t positive = 0;
         std::uint64_t negative = 0;
         for (const double x : values) {

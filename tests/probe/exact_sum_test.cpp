@@ -2,6 +2,7 @@
 // against MPFR and tests/peers against math.fsum on many more sets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) 
 
 const double almost_two = to_double(0x3FFFFFFFFFFFFFFF);
 
+// 4,095 subnormals whose fractions add up to 2^52: with their hidden bits the
+// bucket holds 4,096 * 2^52 = 2^64 and wraps to exactly 0.
+std::vector<double> subnormals_wrapping_to_zero() {
+    return joined(repeated(to_double(min_subnormal), 4094),
+                  {to_double((std::uint64_t{1} << 52) - 4094)});
+}
+
 class ExactSum : public testing::TestWithParam<exact_case> {};
 
 TEST_P(ExactSum, RoundsTheRealSumOnce) {
@@ -59,9 +67,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
     exact_case{"exact_zero_is_plus", {1.0, -1.0}, plus_zero},
     // A bucket wraps past 2^64 several times and must carry exactly.
     exact_case{"wrapped_buckets_cancel", joined(joined(repeated(almost_two, 9000), repeated(-almost_two, 9000)), {1.0}), one},
-    exact_case{"wrapped_bucket_sum", repeated(1.5, 5000), 0x40BD4C0000000000}),
+    exact_case{"wrapped_bucket_sum", repeated(1.5, 5000), 0x40BD4C0000000000},
+    // Buckets that wrap to exactly 0: 4,096 significands of 2^52 make 2^64.
+    exact_case{"normal_bucket_wraps_to_zero", repeated(1.0, 4096), 0x40B0000000000000},
+    exact_case{"zero_bucket_wraps_to_zero", repeated(0.0, 4096), plus_zero},
+    exact_case{"zeros_and_subnormals_wrap_to_zero", joined(repeated(0.0, 4093), {0x1p-1023, 0x1p-1023}), min_normal},
+    exact_case{"subnormal_bucket_wraps_to_zero", subnormals_wrapping_to_zero(), min_normal},
+    exact_case{"minus_zero_bucket_wraps_to_zero", repeated(-0.0, 4096), minus_zero},
+    exact_case{"negative_zeros_and_subnormals_wrap_to_zero", joined(repeated(-0.0, 4093), {-0x1p-1023, -0x1p-1023}), min_normal | minus_zero},
+    exact_case{"zero_bucket_wraps_twice", repeated(0.0, 8192), plus_zero}),
     [](const testing::TestParamInfo<exact_case>& param) { return param.param.name; });
 // clang-format on
+
+// Negating every value negates the real sum; ties to even are symmetric, so
+// the rounded one follows. (A zero sum is +0 either way, and == says so.)
+TEST_P(ExactSum, IsOddInItsValues) {
+    std::vector<double> negated = GetParam().values;
+    for (double& x : negated) x = -x;
+    const double sum = probe::exact_sum(GetParam().values);
+    if (std::isnan(sum)) {
+        EXPECT_TRUE(std::isnan(probe::exact_sum(negated)));
+    } else {
+        EXPECT_EQ(probe::exact_sum(negated), -sum);
+    }
+}
 
 TEST(ExactSumOfMagnitudes, IgnoresSigns) {
     const std::vector<double> values = {1e20, 17, -10, 130, -1e20, -0.0};
