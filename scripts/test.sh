@@ -9,28 +9,19 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(plain linux-x64 linux-x64-clang linux-x64-sanitize linux-x86 windows-x64 windows-x86 static-analysis)
+all_targets=(plain linux-x64 linux-x64-clang linux-x64-sanitize linux-x86 windows-x64 windows-x86 static-analysis fresh)
 targets=("${@:-${all_targets[@]}}")
 
-# The Debian packages each target needs; wine32 never (it cannot run here).
-packages_for() {
-    local common="cmake g++ googletest groff-base nlohmann-json3-dev python3-numpy python3-debian"
-    case $1 in
-        plain) echo "$common lintian" ;;
-        linux-x64) echo "$common libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
-        linux-x64-clang) echo "$common clang libmpfr-dev libgmp-dev libbenchmark-dev lintian" ;;
-        linux-x64-sanitize) echo "$common libmpfr-dev libgmp-dev" ;;
-        static-analysis) echo "$common clang clang-format clang-tidy cppcheck libclang-rt-14-dev libmpfr-dev libgmp-dev libbenchmark-dev" ;;
-        # The i386 libraries themselves, so that dpkg-shlibdeps names i386
-        # packages in the .deb's Depends (the multilib ones are amd64's).
-        linux-x86) echo "$common g++-multilib qemu-user lintian libc6:i386 libstdc++6:i386 libgcc-s1:i386" ;;
-        windows-x64) echo "$common g++-mingw-w64-x86-64-posix wine wine64" ;;
-        windows-x86) echo "$common g++-mingw-w64-i686-posix qemu-system-x86 debootstrap e2fsprogs" ;;
-    esac
-}
+. scripts/packages.sh
 
 # Whether this machine has what the target needs.
 has_toolchain() {
+    if [ "$1" = fresh ]; then
+        [ "$(id -u)" = 0 ] && command -v debootstrap >/dev/null && command -v unshare >/dev/null &&
+            command -v cmake >/dev/null && command -v python3 >/dev/null &&
+            [ -f /usr/include/nlohmann/json.hpp ]
+        return
+    fi
     command -v cmake >/dev/null && command -v python3 >/dev/null && command -v groff >/dev/null &&
         [ -f /usr/src/googletest/CMakeLists.txt ] && [ -f /usr/include/nlohmann/json.hpp ] &&
         /usr/bin/python3 -c 'import numpy, debian.copyright' 2>/dev/null || return 1
@@ -91,19 +82,13 @@ stop_runtimes() {
 }
 trap stop_runtimes EXIT
 
-missing=()
-for target in "${targets[@]}"; do
-    has_toolchain "$target" || missing+=("$target")
-done
-if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    wanted=$(for target in "${missing[@]}"; do packages_for "$target"; done | tr ' ' '\n' | sort -u)
-    echo "== installing for ${missing[*]}: $(echo $wanted)"
-    export DEBIAN_FRONTEND=noninteractive
-    if grep -q ':i386$' <<<"$wanted" && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386
-    fi
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends $wanted >/dev/null ||
-        echo "== apt-get failed; going on with what is here"
+# The packages of every target asked for that dpkg does not list, installed
+# as root with apt-get; without them the targets that need them are skipped.
+# shellcheck disable=SC2046
+wanted=$(missing_packages $(for target in "${targets[@]}"; do packages_for "$target"; done | tr ' ' '\n' | awk '!seen[$0]++'))
+if [ -n "$wanted" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    # shellcheck disable=SC2086
+    install_packages test.sh $wanted || echo "== going on with what is here"
 fi
 
 start=$(date +%s)
@@ -111,7 +96,7 @@ declare -A summary
 passed_total=0 failed_total=0 status=0
 for target in "${targets[@]}"; do
     if ! has_toolchain "$target"; then
-        summary[$target]="SKIPPED: no toolchain (Debian packages: $(packages_for "$target"))"
+        summary[$target]="SKIPPED: no toolchain (Debian packages: $(packages_for "$target"); fresh also needs root)"
         failed_total=$((failed_total + 1))
         [ "${CI:-}" = true ] && status=1
         continue

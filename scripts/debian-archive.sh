@@ -1,0 +1,28 @@
+# The Debian release and archive this machine's apt uses, and the cache of
+# the roots that scripts build from them. Sourced by guest-image and
+# fresh-root.
+
+# This machine's release: bookworm here.
+debian_release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null)
+debian_release=${debian_release:-bookworm}
+
+# The archive apt already uses for it; empty for debootstrap's own default.
+debian_mirror=$(sed -nE "s|^URIs:[[:space:]]*([^[:space:]]+/debian)/?\$|\\1|p; s|^deb[[:space:]]+([^[:space:]]+/debian)/?[[:space:]]+$debian_release[[:space:]].*|\\1|p" \
+    /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1 || true)
+
+# Removes the entries of cache directory $1 other than $2 that this
+# checkout ($3) made and that no process holds open: older recipes'.
+# Entries of other checkouts, and work directories of builds in progress,
+# are theirs to remove.
+prune_cache() {
+    local cache=$1 current=$2 checkout=$3 dir holder
+    for dir in "$cache"/*/; do
+        dir=${dir%/}
+        [ "$dir" != "$current" ] && [ -f "$dir/complete" ] && [ -f "$dir/checkout" ] &&
+            [ "$(cat "$dir/checkout")" = "$checkout" ] || continue
+        # find fails on processes that end while it looks: its output counts.
+        holder=$(find /proc/[0-9]*/fd /proc/[0-9]*/cwd /proc/[0-9]*/root -lname "$dir/*" -print -quit 2>/dev/null || true)
+        [ -z "$holder" ] || continue
+        rm -rf "$dir"
+    done
+}
