@@ -15,42 +15,63 @@
 #include "input.h"
 #include "options.h"
 #include "report.h"
+#include "sink.h"
 
 namespace {
 
 constexpr int usage_status = 2;
 
-constexpr const char* help_text =
-    "Usage: sumprobe [OPTION]... [VALUE]...\n"
-    "Sums binary64 values in several orders, on several arithmetic units and by\n"
-    "several methods, and compares each result with the exact sum.\n"
-    "\n"
-    "Values come from the arguments, or from standard input when there are none:\n"
-    "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
-    "whitespace or commas.\n"
-    "\n"
-    "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
-    "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
-    "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
-    "      --json         write the report, or the answer below, as JSON\n"
-    "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
-    "                     at most 10 values every order of them is searched too\n"
-    "      --order all    every order of at most 10 values, on each unit\n"
-    "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
-    "      --diff A B     two traces up to the first step where they part\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
-    "\n"
-    "Orders:  given reversed ascending descending abs-ascending abs-descending\n"
-    "         shuffled:SEED\n"
-    "Units:   xmm x87-64 x87-53 x87-24 x87-64-spill float\n"
-    "Methods: recursive pairwise kahan neumaier lanes:K (K = 2, 4, 8, 16);\n"
-    "         the x87 units take recursive only\n"
-    "\n"
-    "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
-    "value; 2 for bad input, a bad command line, or output that could not be\n"
-    "written.\n"
-    "See sumprobe(1) for the report and the default rows.\n";
+// The help, with the units and lane counts as the unit table and the
+// configurations name them.
+std::string help_text() {
+    std::string units;
+    for (const probe::unit_facts& unit : probe::unit_table) {
+        units += ' ';
+        units += unit.name;
+    }
+    std::string lanes;
+    for (const unsigned k : probe::lane_counts) {
+        if (!lanes.empty()) lanes += ", ";
+        lanes += std::to_string(k);
+    }
+    // Built by appending: GCC 12 warns falsely on chains of operator+ here.
+    std::string text =
+        "Usage: sumprobe [OPTION]... [VALUE]...\n"
+        "Sums binary64 values in several orders, on several arithmetic units and by\n"
+        "several methods, and compares each result with the exact sum.\n"
+        "\n"
+        "Values come from the arguments, or from standard input when there are none:\n"
+        "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
+        "whitespace or commas.\n"
+        "\n"
+        "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
+        "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
+        "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
+        "      --json         write the report, or the answer below, as JSON\n"
+        "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
+        "                     at most 10 values every order of them is searched too\n"
+        "      --order all    every order of at most 10 values, on each unit\n"
+        "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
+        "      --diff A B     two traces up to the first step where they part\n"
+        "  -h, --help         show this help and exit\n"
+        "      --version      show the version and exit\n"
+        "\n"
+        "Orders:  given reversed ascending descending abs-ascending abs-descending\n"
+        "         shuffled:SEED\n"
+        "Units:  ";
+    text += units;
+    text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
+    text += lanes;
+    text +=
+        ");\n"
+        "         the x87 units take recursive only\n"
+        "\n"
+        "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
+        "value; 2 for bad input, a bad command line, or output that could not be\n"
+        "written.\n"
+        "See sumprobe(1) for the report and the default rows.\n";
+    return text;
+}
 
 // --match found nothing for some value, as grep finds no line.
 constexpr int not_found_status = 1;
@@ -60,11 +81,29 @@ int fail(const std::string& message) {
     return usage_status;
 }
 
+// Standard output, written as the answer is made.
+class stdout_sink : public probe::sink {
+public:
+    void write(std::string_view text) override {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && error_ == 0)
+            error_ = errno;
+    }
+    // 0 once everything is written, or the status after saying why not.
+    int finish() {
+        if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
+        if (error_ != 0)
+            return fail(std::string("cannot write the report: ") + std::strerror(error_));
+        return 0;
+    }
+
+private:
+    int error_ = 0;
+};
+
 int write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0)
-        return fail(std::string("cannot write the report: ") + std::strerror(errno));
-    return 0;
+    stdout_sink out;
+    out.write(text);
+    return out.finish();
 }
 
 std::optional<std::string> read_arguments(const std::vector<std::string_view>& args,
@@ -97,12 +136,12 @@ int main(int argc, char** argv) {
     if (!parsed.opts) return fail(parsed.error + " (see sumprobe --help)");
     const probe::options& opts = *parsed.opts;
     if (opts.help) {
-        std::fputs(help_text, stdout);
-        return 0;
+        return write(help_text());
     }
     if (opts.version) {
-        std::printf("sumprobe %s\n", SUMPROBE_VERSION);
-        return 0;
+        std::string version = "sumprobe ";
+        version += SUMPROBE_VERSION;
+        return write(version + "\n");
     }
 
     std::vector<double> values;
@@ -133,28 +172,25 @@ int main(int argc, char** argv) {
     }
     if (opts.trace || opts.diff) {
         const auto traced = [&](const probe::configuration& config) {
-            auto t = probe::trace_of(config, values);
-            if (!t) {
-                fail("a trace follows one running sum: " + probe::name_of(config) +
-                     " is not a recursive configuration");
-            }
-            return t;
+            if (probe::traceable(config)) return true;
+            fail("a trace follows one running sum: " + probe::name_of(config) +
+                 " is not a recursive configuration");
+            return false;
         };
+        stdout_sink out;
         if (opts.trace) {
-            const auto t = traced(*opts.trace);
-            if (!t) return usage_status;
-            return write(opts.json ? probe::trace_json(*t) : probe::trace_text(*t));
+            if (!traced(*opts.trace)) return usage_status;
+            (opts.json ? probe::write_trace_json : probe::write_trace_text)(*opts.trace, values,
+                                                                            out);
+            return out.finish();
         }
-        const auto a = traced(opts.diff->first);
-        if (!a) return usage_status;
-        const auto b = traced(opts.diff->second);
-        if (!b) return usage_status;
-        const std::size_t first =
-            probe::first_difference(opts.diff->first, opts.diff->second, values);
-        return write(opts.json ? probe::diff_json(*a, *b, first) : probe::diff_text(*a, *b, first));
+        const auto& [a, b] = *opts.diff;
+        if (!traced(a) || !traced(b)) return usage_status;
+        (opts.json ? probe::write_diff_json : probe::write_diff_text)(a, b, values, out);
+        return out.finish();
     }
 
     const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
-    const probe::analysis result = probe::analyse(values, notes, configs);
-    return write(opts.json ? probe::json_report(result) : probe::text_report(result));
+    const probe::analysis result = probe::analyse(values, configs);
+    return write(opts.json ? probe::json_report(result, notes) : probe::text_report(result, notes));
 }

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "format.h"
 #include "number.h"
+#include "quoted.h"
 
 namespace probe {
 namespace {

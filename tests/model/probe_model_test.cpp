@@ -17,13 +17,14 @@
 
 #include <mpfr.h>
 
+#include "analysis.h"
 #include "configuration.h"
 #include "evaluate.h"
 #include "exact_sum.h"
 #include "kernel_model.h"
 #include "permutations.h"
-#include "report.h"
 #include "run_generator.h"
+#include "text.h"
 #include "trace.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(BoundsPeer, EveryConfigurationWithinItsBound) {
     long checked = 0;
     for (const auto& set : sets) {
         if (!fits(set, false)) continue;
-        const probe::analysis a = probe::analyse(set, {}, configs);
+        const probe::analysis a = probe::analyse(set, configs);
         for (const probe::row& r : a.rows) {
             if (r.config.unit == probe::unit_kind::binary32 && !fits(set, true)) continue;
             ++checked;
@@ -250,21 +251,22 @@ TEST(TracePeer, ErrorsAddUpToResultMinusTheRealSum) {
     for (const auto& set : sets) {
         for (const unit_kind unit : probe::every_unit) {
             for (const order_kind order : {order_kind::given, order_kind::abs_descending}) {
-                const auto t =
-                    probe::trace_of({order, 0, unit, probe::method_kind::recursive, 0}, set);
-                ASSERT_TRUE(t);
-                if (!std::isfinite(t->result)) continue;  // an overflow has no finite error
+                probe::tracer t({order, 0, unit, probe::method_kind::recursive, 0}, set);
                 exact_number errors;
                 bool read = true;
-                for (const probe::trace_step& step : t->steps)
-                    read = errors.add(step.error) && read;
-                if (t->final_rounding) read = errors.add(t->final_rounding->error) && read;
-                ASSERT_TRUE(read) << probe::name_of(t->config);
+                probe::trace_step step;
+                while (t.next(step)) {
+                    read = step.has_error && errors.add(probe::hexadecimal(step.error)) && read;
+                }
+                if (!std::isfinite(t.result())) continue;  // an overflow has no finite error
+                if (const auto last = t.last_rounding())
+                    read = last->has_error && errors.add(probe::hexadecimal(last->error)) && read;
+                ASSERT_TRUE(read) << probe::name_of(t.config());
                 exact_number expected;
-                expected.add(t->result);
+                expected.add(t.result());
                 for (const double x : set) expected.add(-x);
                 ASSERT_TRUE(errors.equals(expected))
-                    << probe::name_of(t->config) << " on " << set.size() << " values";
+                    << probe::name_of(t.config()) << " on " << set.size() << " values";
                 ++checked;
             }
         }

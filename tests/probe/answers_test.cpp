@@ -7,15 +7,20 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "answers.h"
 #include "emulated_cpu.h"
 #include "evaluate.h"
+#include "json.h"
 #include "match.h"
 #include "orders.h"
 #include "permutations.h"
+#include "sink.h"
+#include "text.h"
 #include "trace.h"
 #include "wide_integer.h"
 
@@ -95,7 +100,7 @@ TEST(Match, EveryResultIsFoundUnderItsName) {
     for (const configuration& c : every_fixed_configuration()) {
         if (c.unit == unit_kind::x87_24 && emulated_cpu::is_tcg()) continue;
         std::vector<double> arranged(values.size());
-        const std::vector<std::size_t> positions = positions_in_order(c.order, c.seed, values);
+        const auto positions = positions_in_order(c.order, c.seed, values);
         for (std::size_t i = 0; i < positions.size(); ++i) arranged[i] = values[positions[i]];
         const double result = sum_in_unit(c, arranged);
         const std::vector<match_result> found = match_values(std::vector<double>{result}, values);
@@ -129,12 +134,18 @@ void PrintTo(const label_case& c, std::ostream* os) { *os << c.config << " step 
 
 class Labels : public testing::TestWithParam<label_case> {};
 
+// The step of a trace, counting from 1.
+trace_step step_of(const std::string& name, const std::vector<double>& values, std::size_t k) {
+    tracer t(config(name), values);
+    trace_step step;
+    for (std::size_t i = 0; i < k; ++i) EXPECT_TRUE(t.next(step)) << name << " has no step " << k;
+    return step;
+}
+
 TEST_P(Labels, AppearWhereTheyApply) {
     const label_case& c = GetParam();
-    const auto t = trace_of(config(c.config), c.values);
-    ASSERT_TRUE(t);
-    ASSERT_GE(t->steps.size(), c.step);
-    EXPECT_EQ(t->steps[c.step - 1].labels, c.labels) << label_text(t->steps[c.step - 1].labels);
+    const unsigned labels = step_of(c.config, c.values, c.step).labels;
+    EXPECT_EQ(labels, c.labels) << label_text(labels);
 }
 
 constexpr double max = 1.7976931348623157e308;
@@ -159,18 +170,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, Labels, testing::Values(
     [](const testing::TestParamInfo<label_case>& param) { return "case" + std::to_string(param.index); });
 // clang-format on
 
+// The last rounding of a traced sum, once every value is added.
+std::optional<final_rounding> last_rounding(const std::string& name,
+                                            const std::vector<double>& values) {
+    tracer t(config(name), values);
+    t.finish();
+    return t.last_rounding();
+}
+
 TEST(Trace, FinalRounding) {
-    const auto t = trace_of(config("given/x87-64/recursive"), std::vector<double>{max, max});
-    ASSERT_TRUE(t && t->final_rounding);
-    EXPECT_EQ(t->final_rounding->labels, overflow);
-    EXPECT_TRUE(std::isinf(t->result));
-    const auto exact =
-        trace_of(config("given/x87-64/recursive"), std::vector<double>{1.0, 0x1p-60});
-    ASSERT_TRUE(exact && exact->final_rounding);
-    EXPECT_EQ(exact->final_rounding->labels, partly_lost);
-    EXPECT_EQ(exact->final_rounding->error, "-0x1p-60");
-    EXPECT_FALSE(trace_of(config("given/xmm/recursive"), sumorder_values)->final_rounding);
-    EXPECT_FALSE(trace_of(config("given/xmm/pairwise"), sumorder_values));
+    const std::vector<double> overflowing = {max, max};
+    const auto past = last_rounding("given/x87-64/recursive", overflowing);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->labels, overflow);
+    EXPECT_TRUE(std::isinf(past->result));
+    const auto exact = last_rounding("given/x87-64/recursive", {1.0, 0x1p-60});
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->labels, partly_lost);
+    EXPECT_EQ(hexadecimal(exact->error), "-0x1p-60");
+    EXPECT_FALSE(last_rounding("given/xmm/recursive", sumorder_values));
+    EXPECT_FALSE(traceable(config("given/xmm/pairwise")));
+}
+
+// A trace's text and JSON are written a step at a time; the JSON must be the
+// document nlohmann-json would write whole.
+TEST(Trace, StreamedJsonIsTheWholeDocument) {
+    for (const char* name : {"given/x87-64/recursive", "abs-descending/float/recursive"}) {
+        string_sink streamed;
+        write_trace_json(config(name), sumorder_values, streamed);
+        const json whole = json::parse(streamed.text());
+        EXPECT_EQ(streamed.text(), whole.dump(2) + "\n") << name;
+        EXPECT_EQ(whole["steps"].size(), sumorder_values.size());
+    }
+    string_sink diff;
+    write_diff_json(config("given/x87-64/recursive"), config("given/xmm/recursive"),
+                    sumorder_values, diff);
+    EXPECT_EQ(diff.text(), json::parse(diff.text()).dump(2) + "\n");
 }
 
 TEST(Diff, FirstStepWhereSumsPart) {
@@ -203,7 +238,7 @@ TEST(WideInteger, WritesEveryBit) {
     for (const auto& [values, hex] : cases) {
         wide_integer w;
         for (const double x : values) w.add(x);
-        EXPECT_EQ(w.hexadecimal(), hex);
+        EXPECT_EQ(hexadecimal(w), hex);
     }
 }
 

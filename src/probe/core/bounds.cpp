@@ -1,0 +1,81 @@
+#include "bounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "methods.h"
+
+namespace probe {
+namespace {
+
+// gamma_k = k u / (1 - k u): the bound on k roundings of relative size u.
+double gamma(double k, double u) {
+    const double ku = k * u;
+    return ku < 1 ? ku / (1 - ku) : INFINITY;
+}
+
+// Roundings on the longest path through pairwise_block: the plain loop's
+// count - 1, or a running sum's additions, the three levels of the tree that
+// joins the eight, and the leftovers added one by one.
+std::size_t block_depth(std::size_t count) {
+    if (count < numpy_unrolled) return count == 0 ? 0 : count - 1;
+    if (count <= numpy_blocked_limit)
+        return (count / numpy_unrolled - 1) + 3 + count % numpy_unrolled;
+    std::size_t half = count / 2;
+    half -= half % numpy_unrolled;
+    return std::max(block_depth(half), block_depth(count - half)) + 1;
+}
+
+}  // namespace
+
+std::size_t pairwise_depth(std::size_t count) {
+    // Pieces summed pairwise, then added one after another.
+    if (count <= numpy_buffer) return block_depth(count);
+    return block_depth(numpy_buffer) + (count + numpy_buffer - 1) / numpy_buffer - 1;
+}
+
+double error_bound(const configuration& config, std::size_t count, double magnitudes,
+                   double exact) {
+    const unit_facts& r = facts_of(config.unit);
+    const auto n = static_cast<double>(count);
+    // Values as the unit holds them: a bound on their sum of magnitudes, and
+    // on how far their real sum lies from the real sum of the inputs.
+    const double entry_error = r.entry_u * magnitudes + n * r.entry_floor;
+    const double held = magnitudes + entry_error;
+
+    double method_error = 0;
+    switch (config.method) {
+        case method_kind::recursive: {
+            // 0 + x is exact, except on an x87 unit narrower than binary64,
+            // where it rounds x.
+            const double roundings = r.precision < 53 && r.is_x87() ? n : n - 1;
+            method_error = gamma(roundings, r.u) * held;
+            break;
+        }
+        case method_kind::pairwise:
+            method_error = gamma(static_cast<double>(pairwise_depth(count) + 1), r.u) * held;
+            break;
+        case method_kind::lanes: {
+            const double per_lane = std::ceil(n / config.lanes);
+            method_error = gamma(per_lane - 1 + std::log2(config.lanes), r.u) * held;
+            break;
+        }
+        case method_kind::kahan:
+            // 2u, plus the second-order term of the compensation.
+            method_error = (2 * r.u + gamma(n, r.u) * gamma(n, r.u) * 4) * held;
+            break;
+        case method_kind::neumaier:
+            // One rounding of the result, plus a second-order term.
+            method_error =
+                r.u * (std::fabs(exact) + entry_error) + 2 * gamma(n, r.u) * gamma(n, r.u) * held;
+            break;
+    }
+    double bound = entry_error + method_error;
+    if (r.final_u != 0) {
+        bound += r.final_u * (std::fabs(exact) + bound) + std::ldexp(1.0, -1075);
+    }
+    // Cover this computation's own roundings.
+    return bound * (1 + std::ldexp(1.0, -40));
+}
+
+}  // namespace probe

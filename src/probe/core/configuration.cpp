@@ -1,0 +1,184 @@
+#include "configuration.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <utility>
+
+#include "quoted.h"
+
+namespace probe {
+namespace {
+
+constexpr std::pair<order_kind, std::string_view> order_names[] = {
+    {order_kind::given, "given"},
+    {order_kind::reversed, "reversed"},
+    {order_kind::ascending, "ascending"},
+    {order_kind::descending, "descending"},
+    {order_kind::abs_ascending, "abs-ascending"},
+    {order_kind::abs_descending, "abs-descending"},
+};
+
+constexpr std::pair<method_kind, std::string_view> method_names[] = {
+    {method_kind::recursive, "recursive"},
+    {method_kind::pairwise, "pairwise"},
+    {method_kind::kahan, "kahan"},
+    {method_kind::neumaier, "neumaier"},
+};
+
+constexpr std::string_view shuffled_prefix = "shuffled:";
+constexpr std::string_view lanes_prefix = "lanes:";
+
+template <class Kind, std::size_t N>
+std::optional<Kind> find(const std::pair<Kind, std::string_view> (&table)[N],
+                         std::string_view name) {
+    for (const auto& [kind, text] : table) {
+        if (text == name) return kind;
+    }
+    return std::nullopt;
+}
+
+template <class Kind, std::size_t N>
+std::string_view text_of(const std::pair<Kind, std::string_view> (&table)[N], Kind kind) {
+    for (const auto& [k, text] : table) {
+        if (k == kind) return text;
+    }
+    return {};
+}
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<unit_kind> unit_named(std::string_view name) {
+    for (const unit_facts& facts : unit_table) {
+        if (facts.name == name) return facts.kind;
+    }
+    return std::nullopt;
+}
+
+// "a, b, c or d", for the messages that list the choices.
+template <class Range, class Text>
+std::string choices(const Range& range, Text text) {
+    std::string out;
+    std::size_t left = std::size(range);
+    for (const auto& item : range) {
+        out += text(item);
+        --left;
+        out += left > 1 ? ", " : left == 1 ? " or " : "";
+    }
+    return out;
+}
+
+parsed_configuration failure(std::string message) { return {std::nullopt, std::move(message)}; }
+
+}  // namespace
+
+parsed_configuration parse_configuration(std::string_view name) {
+    const auto first = name.find('/');
+    const auto second = first == std::string_view::npos ? first : name.find('/', first + 1);
+    if (second == std::string_view::npos || name.find('/', second + 1) != std::string_view::npos) {
+        return failure(quoted(name) + " is not ORDER/UNIT/METHOD");
+    }
+    const std::string_view order_text = name.substr(0, first);
+    const std::string_view unit_text = name.substr(first + 1, second - first - 1);
+    const std::string_view method_text = name.substr(second + 1);
+
+    configuration config;
+    if (order_text.starts_with(shuffled_prefix)) {
+        const auto seed = whole_number(order_text.substr(shuffled_prefix.size()));
+        if (!seed) return failure("the seed of " + quoted(order_text) + " is not a whole number");
+        config.order = order_kind::shuffled;
+        config.seed = *seed;
+    } else if (const auto order = find(order_names, order_text)) {
+        config.order = *order;
+    } else {
+        return failure("unknown order " + quoted(order_text) +
+                       ": use given, reversed, ascending, descending, abs-ascending, "
+                       "abs-descending or shuffled:SEED");
+    }
+
+    if (const auto unit = unit_named(unit_text)) {
+        config.unit = *unit;
+    } else {
+        return failure(
+            "unknown unit " + quoted(unit_text) + ": use " +
+            choices(unit_table, [](const unit_facts& f) { return std::string(f.name); }));
+    }
+
+    if (method_text.starts_with(lanes_prefix)) {
+        const auto lanes = whole_number(method_text.substr(lanes_prefix.size()));
+        if (!lanes ||
+            std::find(lane_counts.begin(), lane_counts.end(), *lanes) == lane_counts.end()) {
+            return failure(quoted(method_text) + " has no " +
+                           choices(lane_counts, [](unsigned k) { return std::to_string(k); }) +
+                           " lanes");
+        }
+        config.method = method_kind::lanes;
+        config.lanes = static_cast<unsigned>(*lanes);
+    } else if (const auto method = find(method_names, method_text)) {
+        config.method = *method;
+    } else {
+        return failure("unknown method " + quoted(method_text) +
+                       ": use recursive, pairwise, kahan, neumaier or lanes:K");
+    }
+
+    if (facts_of(config.unit).is_x87() && config.method != method_kind::recursive) {
+        return failure(quoted(name) + ": the x87 units take only the recursive method; " +
+                       "pairwise, kahan, neumaier and lanes:K run on xmm or float");
+    }
+    return {config, {}};
+}
+
+std::string name_of(const configuration& config) {
+    std::string name = config.order == order_kind::shuffled
+                           ? std::string(shuffled_prefix) + std::to_string(config.seed)
+                           : std::string(text_of(order_names, config.order));
+    name += '/';
+    name += facts_of(config.unit).name;
+    name += '/';
+    name += config.method == method_kind::lanes
+                ? std::string(lanes_prefix) + std::to_string(config.lanes)
+                : std::string(text_of(method_names, config.method));
+    return name;
+}
+
+std::vector<configuration> default_configurations() {
+    std::vector<configuration> rows;
+    for (const unit_kind unit : {unit_kind::xmm, unit_kind::x87_64, unit_kind::x87_53}) {
+        for (const order_kind order : fixed_orders) {
+            rows.push_back({order, 0, unit, method_kind::recursive, 0});
+        }
+    }
+    for (const method_kind method :
+         {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+        // cppcheck-suppress useStlAlgorithm
+        rows.push_back({order_kind::given, 0, unit_kind::xmm, method, 0});
+    }
+    return rows;
+}
+
+std::vector<configuration> every_fixed_configuration() {
+    std::vector<configuration> all;
+    for (const order_kind order : fixed_orders) {
+        for (const unit_kind unit : every_unit) {
+            all.push_back({order, 0, unit, method_kind::recursive, 0});
+            if (facts_of(unit).is_x87()) continue;
+            for (const method_kind method :
+                 {method_kind::pairwise, method_kind::kahan, method_kind::neumaier}) {
+                // cppcheck-suppress useStlAlgorithm
+                all.push_back({order, 0, unit, method, 0});
+            }
+            for (const unsigned lanes : lane_counts) {
+                // cppcheck-suppress useStlAlgorithm
+                all.push_back({order, 0, unit, method_kind::lanes, lanes});
+            }
+        }
+    }
+    return all;
+}
+
+}  // namespace probe

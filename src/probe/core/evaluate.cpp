@@ -1,0 +1,59 @@
+#include "evaluate.h"
+
+#include <cstdint>
+
+#include "methods.h"
+#include "sum.h"
+#include "x87_precision.h"
+#include "xmm_ops.h"
+
+namespace probe {
+namespace {
+
+double x87_sum(const unit_facts& unit, std::span<const double> x) {
+    const x87::precision_scope scope(unit.x87_precision);
+    const auto count = static_cast<std::int32_t>(x.size());
+    return unit.kernel == kernel_kind::x87_memory ? sum_fpu_spill(x.data(), count)
+                                                  : sum_fpu(x.data(), count);
+}
+
+template <class Unit>
+double method_sum(const configuration& config, std::span<const double> x) {
+    switch (config.method) {
+        case method_kind::pairwise:
+            return pairwise_sum<Unit>(x);
+        case method_kind::kahan:
+            return kahan_sum<Unit>(x);
+        case method_kind::neumaier:
+            return neumaier_sum<Unit>(x);
+        case method_kind::lanes:
+            return lanes_sum<Unit>(x, config.lanes);
+        case method_kind::recursive:
+            break;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double sum_in_unit(const configuration& config, std::span<const double> arranged) {
+    const unit_facts& unit = facts_of(config.unit);
+    const bool binary32 = unit.kernel == kernel_kind::sse2_binary32;
+    if (config.method != method_kind::recursive) {
+        return binary32 ? method_sum<xmm::binary32>(config, arranged)
+                        : method_sum<xmm::binary64>(config, arranged);
+    }
+    const auto count = static_cast<std::int32_t>(arranged.size());
+    switch (unit.kernel) {
+        case kernel_kind::sse2_binary64:
+            return sum_xmm(arranged.data(), count);
+        case kernel_kind::sse2_binary32:
+            return sum_xmm_binary32(arranged.data(), count);
+        case kernel_kind::x87_register:
+        case kernel_kind::x87_memory:
+            return x87_sum(unit, arranged);
+    }
+    return 0.0;
+}
+
+}  // namespace probe

@@ -1,0 +1,39 @@
+// The exact sum of binary64 values: their real sum, rounded once to the
+// nearest binary64 (ties to even). It never overflows on the way: only a sum
+// whose rounded value lies past the binary64 range is an infinity.
+//
+// Method: a large superaccumulator, after R. M. Neal, "Fast Exact Summation
+// Using Small and Large Superaccumulators" (2015). Each value's top 12 bits,
+// sign and biased exponent, pick one of 4,096 64-bit integer buckets, and
+// its 53-bit significand is added there as an integer. Every value in a
+// bucket has the same scale, so a bucket holds its values' sum exactly,
+// modulo 2^64; the buckets are folded into one wide integer (units of
+// 2^-1074) at the end, which is rounded once.
+//
+// Assumptions:
+//  - IEEE 754 binary64 values, and a double that is binary64 in memory.
+//  - A bucket's wrap past 2^64 is seen as its new content being below the
+//    old one: each value adds less than 2^53, so a bucket wraps at most once
+//    an addition, and the lost 2^64 goes into the wide integer at once.
+//    Between two wraps a bucket takes at least 2^11 values; nothing else
+//    limits how many values it takes.
+//  - Zeros and subnormals are given the hidden bit too, which keeps the loop
+//    to two operations a value; their count is taken off again at the end
+//    whenever their buckets were used, whether those ended at 0 or not.
+//  - The wide integer (35 words) holds any sum of up to 2^64 values.
+#pragma once
+
+#include <span>
+
+namespace probe {
+
+// A NaN among the values, or +inf and -inf together, gives a NaN: the first
+// NaN quieted, as an x86 addition passes on the first of its NaN operands,
+// or the default NaN for the two infinities, as x86 makes for inf - inf.
+// An exact zero is -0 only when every value is -0.
+double exact_sum(std::span<const double> values);
+
+// The exact sum of |x|, rounded once the same way.
+double exact_sum_of_magnitudes(std::span<const double> values);
+
+}  // namespace probe

@@ -1,0 +1,35 @@
+// Which configurations give a value: the answer to "which way of summing
+// made this number?".
+#pragma once
+
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "configuration.h"
+#include "permutations.h"
+
+namespace probe {
+
+struct unit_match {
+    unit_kind unit = unit_kind::xmm;
+    std::size_t total = 0;  // orders of the values
+    order_result result;    // how many give the value, and one of them
+};
+
+struct match_result {
+    double value = 0;
+    std::vector<configuration> configs;  // each that gives it exactly
+    std::vector<unit_match> orders;      // units on which some order gives it
+    // When nothing gives it: the three configurations nearest to it.
+    std::vector<std::pair<configuration, double>> nearest;
+
+    bool matched() const { return !configs.empty() || !orders.empty(); }
+};
+
+// Every order of the values is searched too when there are few enough.
+std::vector<match_result> match_values(std::span<const double> targets,
+                                       std::span<const double> values);
+
+}  // namespace probe

@@ -1,0 +1,119 @@
+// Summation methods beyond the single running sum, over one arithmetic unit
+// (xmm::binary64 or xmm::binary32): every operation is the unit's, in the
+// order written here. Each returns the unit's value, which widens exactly.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace probe {
+
+// NumPy's pairwise summation (pairwise_sum in its umath loops): below numpy_unrolled elements a
+// plain loop; up to numpy_blocked_limit, eight running sums combined as
+// ((r0+r1)+(r2+r3))+((r4+r5)+(r6+r7)), then the leftover elements one by
+// one; above, two halves split at a multiple of eight.
+inline constexpr std::size_t numpy_unrolled = 8;
+inline constexpr std::size_t numpy_blocked_limit = 128;
+// numpy.sum's iterator hands the loop this many elements at a time (its
+// buffer size); the pairwise sums of those pieces are added one after another.
+inline constexpr std::size_t numpy_buffer = 8192;
+
+template <class Unit>
+typename Unit::value pairwise_block(std::span<const double> x) {
+    using value = typename Unit::value;
+    const std::size_t n = x.size();
+    if (n < numpy_unrolled) {
+        value sum = Unit::from(0.0);
+        for (const double element : x) sum = Unit::add(sum, Unit::from(element));
+        return sum;
+    }
+    if (n <= numpy_blocked_limit) {
+        std::array<value, numpy_unrolled> r;
+        for (std::size_t j = 0; j < numpy_unrolled; ++j) r[j] = Unit::from(x[j]);
+        std::size_t i = numpy_unrolled;
+        for (; i < n - n % numpy_unrolled; i += numpy_unrolled) {
+            for (std::size_t j = 0; j < numpy_unrolled; ++j)
+                r[j] = Unit::add(r[j], Unit::from(x[i + j]));
+        }
+        value sum = Unit::add(Unit::add(Unit::add(r[0], r[1]), Unit::add(r[2], r[3])),
+                              Unit::add(Unit::add(r[4], r[5]), Unit::add(r[6], r[7])));
+        for (; i < n; ++i) sum = Unit::add(sum, Unit::from(x[i]));
+        return sum;
+    }
+    std::size_t half = n / 2;
+    half -= half % numpy_unrolled;
+    return Unit::add(pairwise_block<Unit>(x.first(half)), pairwise_block<Unit>(x.subspan(half)));
+}
+
+// The sum of the pieces starts from +0, the identity numpy.sum's reduction
+// starts from too, so an all -0 array sums to +0 as it does there. Where we
+// differ: NumPy cuts its pieces where its iterator's buffers end, which is
+// every numpy_buffer elements for the contiguous arrays modelled here and
+// elsewhere for strided or converted ones.
+template <class Unit>
+typename Unit::value pairwise_sum(std::span<const double> x) {
+    typename Unit::value sum = Unit::from(0.0);
+    for (std::size_t start = 0; start < x.size(); start += numpy_buffer) {
+        sum = Unit::add(
+            sum, pairwise_block<Unit>(x.subspan(start, std::min(numpy_buffer, x.size() - start))));
+    }
+    return sum;
+}
+
+// Kahan's compensated summation: the low part lost by each addition is
+// carried into the next element.
+template <class Unit>
+typename Unit::value kahan_sum(std::span<const double> x) {
+    using value = typename Unit::value;
+    value sum = Unit::from(0.0);
+    value compensation = Unit::from(0.0);
+    for (const double element : x) {
+        const value y = Unit::sub(Unit::from(element), compensation);
+        const value t = Unit::add(sum, y);
+        compensation = Unit::sub(Unit::sub(t, sum), y);
+        sum = t;
+    }
+    return sum;
+}
+
+// Neumaier's variant: the lost part is taken from whichever operand is
+// smaller in magnitude, so a large element does not wipe out the correction;
+// the corrections are added to the sum once, at the end.
+template <class Unit>
+typename Unit::value neumaier_sum(std::span<const double> x) {
+    using value = typename Unit::value;
+    value sum = Unit::from(0.0);
+    value correction = Unit::from(0.0);
+    for (const double element : x) {
+        const value v = Unit::from(element);
+        const value t = Unit::add(sum, v);
+        const value lost = std::fabs(sum) >= std::fabs(v) ? Unit::add(Unit::sub(sum, t), v)
+                                                          : Unit::add(Unit::sub(v, t), sum);
+        correction = Unit::add(correction, lost);
+        sum = t;
+    }
+    return Unit::add(sum, correction);
+}
+
+// K running sums, as a vectorised loop keeps them: element i goes to lane
+// i mod K, every lane starting at +0. The lanes are then combined as a
+// balanced tree of neighbours: K = 4 gives (s0+s1)+(s2+s3).
+template <class Unit>
+typename Unit::value lanes_sum(std::span<const double> x, std::size_t lanes) {
+    using value = typename Unit::value;
+    std::vector<value> lane(lanes, Unit::from(0.0));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        lane[i % lanes] = Unit::add(lane[i % lanes], Unit::from(x[i]));
+    }
+    for (std::size_t width = lanes; width > 1; width /= 2) {
+        for (std::size_t j = 0; j < width / 2; ++j)
+            lane[j] = Unit::add(lane[2 * j], lane[2 * j + 1]);
+    }
+    return lane[0];
+}
+
+}  // namespace probe

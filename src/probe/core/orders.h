@@ -1,0 +1,42 @@
+// The orders in which a configuration adds the values.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "configuration.h"
+
+namespace probe {
+
+// Keys whose unsigned order is IEEE 754's total order of the values: -NaN <
+// -inf < ... < -0 < +0 < ... < +inf < +NaN.
+constexpr std::uint64_t total_order_key(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    return (bits & sign_bit) != 0 ? ~bits : bits | sign_bit;
+}
+
+// Keys in order of magnitude, a negative value before a positive one of the
+// same magnitude.
+constexpr std::uint64_t magnitude_key(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    return (bits & ~sign_bit) << 1 | ((bits & sign_bit) != 0 ? 0 : 1);
+}
+
+// Writes `values` to `out` (of the same size) in the given order.
+//  - ascending follows total_order_key; descending is ascending reversed.
+//  - abs-ascending follows magnitude_key; abs-descending is it reversed.
+//  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
+//    the same on every platform.
+void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
+             std::span<double> out);
+
+// The same order as positions in `values`, from 0; values are counted in 32
+// bits, as the kernels count them.
+std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t seed,
+                                              std::span<const double> values);
+
+}  // namespace probe

@@ -1,0 +1,43 @@
+// One unit's running sum, an addition at a time: for the tools that look at
+// every step (traces, every order of a few values).
+#pragma once
+
+#include "units.h"
+#include "wide_integer.h"
+#include "x87_steps.h"
+
+namespace probe {
+
+// The running sum as the unit holds it.
+struct held_sum {
+    double binary64 = 0;       // sse2_binary64 and x87_memory
+    float binary32 = 0;        // sse2_binary32
+    x87::extended extended{};  // x87_register
+};
+
+// Adds as the unit adds. An x87 step sets the unit's precision control and
+// puts the caller's back, so steppers of different units can take turns.
+class unit_stepper {
+public:
+    explicit unit_stepper(unit_kind unit) : unit_(facts_of(unit)) {}
+
+    const unit_facts& unit() const { return unit_; }
+
+    held_sum add(const held_sum& sum, double x) const;
+    // The binary64 result: an x87 sum rounded once, a binary32 one widened.
+    double result(const held_sum& sum) const;
+
+    bool same(const held_sum& a, const held_sum& b) const;
+    bool finite(const held_sum& sum) const;
+    bool subnormal(const held_sum& sum) const;
+    // The place of the leading bit, for finite nonzero sums.
+    int top_exponent(const held_sum& sum) const;
+
+    // Adds or subtracts a finite sum exactly.
+    void add_to(wide_integer& exact, const held_sum& sum, bool subtract = false) const;
+
+private:
+    const unit_facts& unit_;
+};
+
+}  // namespace probe

@@ -1,0 +1,121 @@
+#include "trace.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "orders.h"
+
+namespace probe {
+namespace {
+
+// Labels of one step from `before` + `addend` to `after`, whose exact error
+// is `error`.
+unsigned labels_of(const unit_stepper& unit, const held_sum& before, double addend,
+                   const held_sum& after, const wide_integer& error) {
+    if (!unit.finite(after)) {
+        return unit.finite(before) && std::isfinite(addend) ? unsigned{overflow} : 0U;
+    }
+    unsigned labels = 0;
+    if (addend != 0 && unit.same(before, after) && !error.is_zero()) labels |= absorbed;
+    if ((labels & absorbed) == 0 && !error.is_zero()) labels |= partly_lost;
+    const double old_sum = unit.result(before);
+    if (old_sum != 0 && addend != 0 && std::signbit(old_sum) != std::signbit(addend)) {
+        const int leading = std::max(unit.top_exponent(before), std::ilogb(addend));
+        const double new_sum = unit.result(after);
+        if (new_sum == 0 || unit.top_exponent(after) <= leading - unit.unit().precision / 2)
+            labels |= cancellation;
+    }
+    if (unit.subnormal(after)) labels |= subnormal;
+    return labels;
+}
+
+}  // namespace
+
+bool traceable(const configuration& config) { return config.method == method_kind::recursive; }
+
+tracer::tracer(const configuration& config, std::span<const double> values)
+    : config_(config),
+      unit_(config.unit),
+      values_(values),
+      own_positions_(positions_in_order(config.order, config.seed, values)),
+      positions_(own_positions_) {}
+
+tracer::tracer(const configuration& config, std::span<const double> values,
+               std::span<const std::uint32_t> positions)
+    : config_(config), unit_(config.unit), values_(values), positions_(positions) {}
+
+bool tracer::next(trace_step& step) {
+    if (done_ == positions_.size()) return false;
+    const std::uint32_t position = positions_[done_++];
+    const double addend = values_[position];
+    const held_sum next = unit_.add(sum_, addend);
+    step.position = std::size_t{position} + 1;
+    step.addend = addend;
+    step.sum = next;
+    step.sum_value = unit_.result(next);
+    step.error = wide_integer{};
+    step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
+    if (step.has_error) {
+        unit_.add_to(step.error, next);
+        unit_.add_to(step.error, sum_, true);
+        step.error.add(addend, true);
+    }
+    step.labels = labels_of(unit_, sum_, addend, next, step.error);
+    sum_ = next;
+    return true;
+}
+
+void tracer::finish() {
+    for (; done_ < positions_.size(); ++done_) sum_ = unit_.add(sum_, values_[positions_[done_]]);
+}
+
+std::optional<final_rounding> tracer::last_rounding() const {
+    if (!unit_.unit().rounds_at_the_end()) return std::nullopt;
+    final_rounding last;
+    last.result = result();
+    if (unit_.finite(sum_) && std::isfinite(last.result)) {
+        last.has_error = true;
+        last.error.add(last.result);
+        unit_.add_to(last.error, sum_, true);
+        if (!last.error.is_zero()) last.labels |= partly_lost;
+    } else if (unit_.finite(sum_)) {
+        last.labels |= overflow;
+    }
+    if (std::fpclassify(last.result) == FP_SUBNORMAL) last.labels |= subnormal;
+    return last;
+}
+
+std::size_t first_difference(const configuration& a, const configuration& b,
+                             std::span<const double> values) {
+    return first_difference(a, positions_in_order(a.order, a.seed, values), b,
+                            positions_in_order(b.order, b.seed, values), values);
+}
+
+std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> first_order,
+                             const configuration& b, std::span<const std::uint32_t> second_order,
+                             std::span<const double> values) {
+    const unit_stepper first(a.unit);
+    const unit_stepper second(b.unit);
+    held_sum x;
+    held_sum y;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        x = first.add(x, values[first_order[k]]);
+        y = second.add(y, values[second_order[k]]);
+        const bool finite_x = first.finite(x);
+        const bool finite_y = second.finite(y);
+        if (finite_x && finite_y) {
+            wide_integer gap;
+            first.add_to(gap, x);
+            second.add_to(gap, y, true);
+            if (!gap.is_zero()) return k + 1;
+        } else if (finite_x != finite_y || std::bit_cast<std::uint64_t>(first.result(x)) !=
+                                               std::bit_cast<std::uint64_t>(second.result(y))) {
+            // An infinite or NaN sum is compared by its binary64 value.
+            return k + 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace probe

@@ -1,0 +1,89 @@
+// A sum one addition at a time: what the unit holds after each step, and the
+// exact rounding error of every step, as numbers; output writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "configuration.h"
+#include "steps.h"
+#include "wide_integer.h"
+
+namespace probe {
+
+enum label : unsigned {
+    absorbed = 1,      // the addend was lost whole
+    partly_lost = 2,   // some of it was lost
+    cancellation = 4,  // the sum lost at least half its leading bits to a subtraction
+    overflow = 8,
+    subnormal = 16,
+};
+
+struct trace_step {
+    std::size_t position = 0;  // of the addend in the input, from 1
+    double addend = 0;
+    held_sum sum;            // the running sum as the unit holds it
+    double sum_value = 0;    // and rounded to binary64, for reading
+    bool has_error = false;  // false where an operand or the sum is not finite
+    wide_integer error;      // (new sum) - (old sum) - addend, exactly
+    unsigned labels = 0;
+};
+
+// The rounding of a unit's wider sum to binary64 at the end.
+struct final_rounding {
+    double result = 0;
+    bool has_error = false;
+    wide_integer error;  // result - the unit's sum, exactly
+    unsigned labels = 0;
+};
+
+// Whether a configuration's additions form one chain: the recursive method.
+bool traceable(const configuration& config);
+
+// The steps of a traceable configuration, made one at a time so that a
+// trace of any length takes constant memory beside the values.
+class tracer {
+public:
+    // `positions`, the configuration's order as positions_in_order gives
+    // it, may be given when the caller has it already.
+    tracer(const configuration& config, std::span<const double> values);
+    tracer(const configuration& config, std::span<const double> values,
+           std::span<const std::uint32_t> positions);
+
+    const configuration& config() const { return config_; }
+    const unit_stepper& unit() const { return unit_; }
+    std::size_t steps() const { return positions_.size(); }
+
+    // The next step into `step`; false once every value is added.
+    bool next(trace_step& step);
+    // Adds the values not stepped through yet, for the result alone.
+    void finish();
+    // Once every value is added: the result, and its final rounding where
+    // the unit has one.
+    double result() const { return unit_.result(sum_); }
+    std::optional<final_rounding> last_rounding() const;
+
+private:
+    configuration config_;
+    unit_stepper unit_;
+    std::span<const double> values_;
+    std::vector<std::uint32_t> own_positions_;
+    std::span<const std::uint32_t> positions_;
+    std::size_t done_ = 0;
+    held_sum sum_;
+};
+
+// The first step, counting from 1, after which the two running sums differ
+// as real numbers; 0 when they never do. Both sums advance together and
+// stop where they part.
+std::size_t first_difference(const configuration& a, const configuration& b,
+                             std::span<const double> values);
+// The same with each configuration's order as positions_in_order gives it.
+std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> a_positions,
+                             const configuration& b, std::span<const std::uint32_t> b_positions,
+                             std::span<const double> values);
+
+}  // namespace probe

@@ -1,0 +1,35 @@
+#include "ulps.h"
+
+#include <cmath>
+#include <limits>
+
+namespace probe {
+
+int ulp_exponent(double x) {
+    if (x == 0) return -1074;
+    const int exponent = std::ilogb(x);
+    return (exponent < -1022 ? -1022 : exponent) - 52;
+}
+
+scaled difference_of(double result, double reference) {
+    const double large = 0x1p1000;
+    if (std::fabs(result) > large || std::fabs(reference) > large) {
+        return {result / 2 - reference / 2, 1};
+    }
+    return {result - reference, 0};
+}
+
+scaled error_in_ulps(double result, double reference) {
+    if (std::isnan(reference) || std::isnan(result)) {
+        const bool same = std::isnan(reference) && std::isnan(result);
+        return {same ? 0.0 : std::nan(""), 0};
+    }
+    if (std::isinf(reference) || std::isinf(result)) {
+        const double infinity = std::numeric_limits<double>::infinity();
+        return {result == reference ? 0.0 : (result > reference ? infinity : -infinity), 0};
+    }
+    const scaled diff = difference_of(result, reference);
+    return {diff.d, diff.scale - ulp_exponent(reference)};
+}
+
+}  // namespace probe

@@ -1,0 +1,112 @@
+// Exact real numbers for the tools that account for every rounding: a two's
+// complement integer in units of 2^-1074, the quantum of binary64. Every
+// binary64, every binary32 and every x87 sum of binary64 values is a
+// multiple of it.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace probe {
+
+// Wide enough for any count of binary64 values: the largest is below
+// 2^2098, and 64 spare bits hold more carries than a process can make.
+class wide_integer {
+public:
+    // Adds or subtracts a finite value exactly.
+    void add(double x, bool subtract = false);
+    void add(const wide_integer& other, bool subtract = false);
+
+    bool is_zero() const { return top_bit() < 0; }
+
+    static constexpr int words = 35;
+    using word_index = std::size_t;
+
+    // Adds or subtracts value * 2^position.
+    void add_shifted(std::uint64_t value, int position, bool negative) {
+        const int word = position / 64;
+        const int shift = position % 64;
+        const std::uint64_t low = value << shift;
+        const std::uint64_t high = shift == 0 ? 0 : value >> (64 - shift);
+        if (negative) {
+            subtract_at(word, low, high);
+        } else {
+            add_at(word, low, high);
+        }
+    }
+
+    bool negative() const { return (words_[words - 1] >> 63) != 0; }
+
+    void negate() {
+        std::uint64_t carry = 1;
+        for (std::uint64_t& w : words_) {
+            w = ~w + carry;
+            carry = (carry != 0 && w == 0) ? 1 : 0;
+        }
+    }
+
+    // Index of the highest set bit, or -1 for zero.
+    int top_bit() const {
+        for (int i = words - 1; i >= 0; --i) {
+            if (words_[static_cast<word_index>(i)] != 0) {
+                return i * 64 + 63 - std::countl_zero(words_[static_cast<word_index>(i)]);
+            }
+        }
+        return -1;
+    }
+
+    // The 64 bits from `low` upward (`low` may be negative), and whether any
+    // bit below `low` is set.
+    std::uint64_t bits_from(int low, bool& sticky) const {
+        sticky = false;
+        std::uint64_t out = 0;
+        for (int i = 0; i < 64; ++i) {
+            if (bit(low + i)) out |= std::uint64_t{1} << i;
+        }
+        for (int w = 0; w < words && w * 64 < low; ++w) {
+            const int below = low - w * 64;
+            const std::uint64_t mask =
+                below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+            if ((words_[static_cast<word_index>(w)] & mask) != 0) sticky = true;
+        }
+        return out;
+    }
+
+    // Bit `index`, 0 being 2^-1074; 0 outside the integer.
+    bool bit(int index) const {
+        if (index < 0 || index >= words * 64) return false;
+        return ((words_[static_cast<std::size_t>(index / 64)] >> (index % 64)) & 1) != 0;
+    }
+
+private:
+    void add_at(int word, std::uint64_t low, std::uint64_t high) {
+        std::uint64_t carry = 0;
+        for (int i = word; i < words; ++i) {
+            const std::uint64_t addend = i == word ? low : i == word + 1 ? high : 0;
+            if (addend == 0 && carry == 0 && i > word + 1) break;
+            const std::uint64_t sum = words_[static_cast<word_index>(i)] + addend;
+            const std::uint64_t out = sum + carry;
+            carry = (sum < addend || out < sum) ? 1 : 0;
+            words_[static_cast<word_index>(i)] = out;
+        }
+    }
+
+    void subtract_at(int word, std::uint64_t low, std::uint64_t high) {
+        std::uint64_t borrow = 0;
+        for (int i = word; i < words; ++i) {
+            const std::uint64_t subtrahend = i == word ? low : i == word + 1 ? high : 0;
+            if (subtrahend == 0 && borrow == 0 && i > word + 1) break;
+            const std::uint64_t before = words_[static_cast<word_index>(i)];
+            const std::uint64_t diff = before - subtrahend;
+            const std::uint64_t out = diff - borrow;
+            borrow = (before < subtrahend || diff < borrow) ? 1 : 0;
+            words_[static_cast<word_index>(i)] = out;
+        }
+    }
+
+    std::array<std::uint64_t, words> words_{};
+};
+
+}  // namespace probe

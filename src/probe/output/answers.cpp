@@ -1,0 +1,272 @@
+#include "answers.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "json.h"
+#include "orders.h"
+#include "text.h"
+#include "ulps.h"
+
+namespace probe {
+namespace {
+
+std::string unit_name(unit_kind unit) { return std::string(facts_of(unit).name); }
+
+std::string positions_text(const std::vector<std::size_t>& positions) {
+    std::string text;
+    for (const std::size_t p : positions) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(p);
+    }
+    return text;
+}
+
+std::string value_text(double x) { return shortest_decimal(x) + " = " + hexadecimal(x); }
+
+// A step's error as the trace writes it: exact hexadecimal, or '-' where it
+// has none.
+std::string error_text(bool has_error, const wide_integer& error) {
+    return has_error ? hexadecimal(error) : std::string(1, '-');
+}
+
+std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
+    return {std::to_string(number),           std::to_string(s.position),
+            shortest_decimal(s.addend),       hexadecimal(t.unit(), s.sum),
+            error_text(s.has_error, s.error), label_text(s.labels)};
+}
+
+// The addend of a step and, in brackets, its input position.
+std::string added(const trace_step& s) {
+    std::string text = shortest_decimal(s.addend);
+    text += " (";
+    text += std::to_string(s.position);
+    text += ')';
+    return text;
+}
+
+json step_json(const tracer& t, std::size_t number, const trace_step& s) {
+    return {{"step", number},
+            {"position", s.position},
+            {"addend", number_json(s.addend)},
+            {"sum", hexadecimal(t.unit(), s.sum)},
+            {"sum_decimal", shortest_decimal(s.sum_value)},
+            {"error", error_text(s.has_error, s.error)},
+            {"labels", json(label_list(s.labels))}};
+}
+
+const std::vector<std::string> trace_header = {"step",        "position", "addend",
+                                               "running sum", "error",    "labels"};
+const std::vector<std::string> diff_header = {"step", "A adds", "A running sum", "B adds",
+                                              "B running sum"};
+
+// The steps shown by a diff: up to the first difference, or all of them.
+std::size_t shown_steps(std::span<const double> values, std::size_t first) {
+    return first == 0 ? values.size() : first;
+}
+
+std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const tracer& b,
+                                    const trace_step& y, std::size_t number) {
+    return {std::to_string(number), added(x), hexadecimal(a.unit(), x.sum), added(y),
+            hexadecimal(b.unit(), y.sum)};
+}
+
+}  // namespace
+
+std::string match_text(const std::vector<match_result>& matches) {
+    std::string out;
+    for (const match_result& m : matches) {
+        if (!out.empty()) out += "\n";
+        if (!m.matched()) {
+            out += value_text(m.value) + ": no configuration gives it; the nearest:\n";
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& [config, result] : m.nearest) {
+                const scaled error = error_in_ulps(result, m.value);
+                rows.push_back({"  " + name_of(config), shortest_decimal(result),
+                                scaled_to_text(std::fabs(error.d), error.scale) + " ulp away"});
+            }
+            out += table(rows);
+            continue;
+        }
+        out += value_text(m.value) + ": given by\n";
+        for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        for (const unit_match& u : m.orders) {
+            out += "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
+                   " orders on " + unit_name(u.unit) + ", for one positions " +
+                   positions_text(u.result.example) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string match_json(const std::vector<match_result>& matches) {
+    json doc = json::array();
+    for (const match_result& m : matches) {
+        json entry = {{"value", number_json(m.value)}, {"matched", m.matched()}};
+        json configs = json::array();
+        std::transform(m.configs.begin(), m.configs.end(), std::back_inserter(configs), name_of);
+        entry["configurations"] = configs;
+        json orders = json::array();
+        for (const unit_match& u : m.orders) {
+            // cppcheck-suppress useStlAlgorithm
+            orders.push_back({{"unit", unit_name(u.unit)},
+                              {"orders", u.result.orders},
+                              {"of", u.total},
+                              {"example", u.result.example}});
+        }
+        entry["orders"] = orders;
+        json nearest = json::array();
+        for (const auto& [config, result] : m.nearest) {
+            const scaled error = error_in_ulps(result, m.value);
+            nearest.push_back({{"configuration", name_of(config)},
+                               {"result", number_json(result)},
+                               {"ulps", scaled_to_text(std::fabs(error.d), error.scale)}});
+        }
+        entry["nearest"] = nearest;
+        doc.push_back(entry);
+    }
+    return doc.dump(2) + "\n";
+}
+
+std::string orders_text(const std::vector<unit_orders>& units, std::size_t count) {
+    std::string out = "every order of " + std::to_string(count) +
+                      " values: " + std::to_string(units.empty() ? 0 : units.front().orders) +
+                      " orders on each unit\n";
+    for (const unit_orders& u : units) {
+        out += '\n';
+        out += unit_name(u.unit) + ": " + std::to_string(u.results.size()) +
+               (u.results.size() == 1 ? " distinct result\n" : " distinct results\n");
+        std::vector<std::vector<std::string>> rows;
+        for (const order_result& r : u.results) {
+            // cppcheck-suppress useStlAlgorithm
+            rows.push_back({"  " + shortest_decimal(r.value), hexadecimal(r.value),
+                            std::to_string(r.orders) + (r.orders == 1 ? " order" : " orders"),
+                            "for one positions " + positions_text(r.example)});
+        }
+        out += table(rows);
+    }
+    return out;
+}
+
+std::string orders_json(const std::vector<unit_orders>& units, std::size_t count) {
+    json doc = {{"count", count}, {"units", json::array()}};
+    for (const unit_orders& u : units) {
+        json results = json::array();
+        for (const order_result& r : u.results) {
+            // cppcheck-suppress useStlAlgorithm
+            results.push_back(
+                {{"result", number_json(r.value)}, {"orders", r.orders}, {"example", r.example}});
+        }
+        doc["units"].push_back(
+            {{"unit", unit_name(u.unit)}, {"orders", u.orders}, {"results", results}});
+    }
+    return doc.dump(2) + "\n";
+}
+
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out) {
+    // Once to measure the columns, once to write them: constant memory.
+    const auto order = positions_in_order(config.order, config.seed, values);
+    table_layout layout;
+    layout.measure(trace_header);
+    trace_step step;
+    tracer measured(config, values, order);
+    for (std::size_t k = 1; measured.next(step); ++k) layout.measure(step_cells(measured, k, step));
+
+    out.write("trace of " + name_of(config) + "\n\n");
+    out.write(layout.line(trace_header));
+    tracer t(config, values, order);
+    for (std::size_t k = 1; t.next(step); ++k) out.write(layout.line(step_cells(t, k, step)));
+    if (const auto last = t.last_rounding()) {
+        std::string text = "\nfinal rounding to binary64: " + hexadecimal(last->result) +
+                           ", error " + error_text(last->has_error, last->error);
+        if (last->labels != 0) text += ", " + label_text(last->labels);
+        out.write(text + "\n");
+    }
+    out.write("result: " + value_text(t.result()) + "\n");
+}
+
+void write_trace_json(const configuration& config, std::span<const double> values, sink& out) {
+    json_writer doc(out);
+    doc.member("configuration", name_of(config));
+    doc.begin_array("steps");
+    tracer t(config, values);
+    trace_step step;
+    for (std::size_t k = 1; t.next(step); ++k) doc.element(step_json(t, k, step));
+    doc.end_array();
+    if (const auto last = t.last_rounding()) {
+        doc.member("final_rounding", {{"result", hexadecimal(last->result)},
+                                      {"error", error_text(last->has_error, last->error)},
+                                      {"labels", json(label_list(last->labels))}});
+    }
+    doc.member("result", number_json(t.result()));
+    doc.end();
+}
+
+void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out) {
+    // Each order arranged once for the three walks below.
+    const auto a_order = positions_in_order(a.order, a.seed, values);
+    const auto b_order = positions_in_order(b.order, b.seed, values);
+    const std::size_t first = first_difference(a, a_order, b, b_order, values);
+    const std::size_t shown = shown_steps(values, first);
+    table_layout layout;
+    layout.measure(diff_header);
+    trace_step x;
+    trace_step y;
+    {
+        tracer ta(a, values, a_order);
+        tracer tb(b, values, b_order);
+        for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k)
+            layout.measure(diff_cells(ta, x, tb, y, k));
+    }
+    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
+    out.write(layout.line(diff_header));
+    tracer ta(a, values, a_order);
+    tracer tb(b, values, b_order);
+    for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k)
+        out.write(layout.line(diff_cells(ta, x, tb, y, k)));
+    out.write("\n");
+    if (first == 0) {
+        out.write(
+            "the running sums agree at every step: the final rounding alone explains any "
+            "difference\n");
+    } else {
+        // x and y are the steps where the sums part.
+        const std::string labels_a = label_text(x.labels);
+        const std::string labels_b = label_text(y.labels);
+        out.write("first difference at step " + std::to_string(first) + "\n");
+        out.write("  A: " + (labels_a.empty() ? std::string("exact") : labels_a) + "\n");
+        out.write("  B: " + (labels_b.empty() ? std::string("exact") : labels_b) + "\n");
+    }
+    ta.finish();
+    tb.finish();
+    out.write("A gives " + value_text(ta.result()) + "\nB gives " + value_text(tb.result()) + "\n");
+}
+
+void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out) {
+    const auto a_order = positions_in_order(a.order, a.seed, values);
+    const auto b_order = positions_in_order(b.order, b.seed, values);
+    const std::size_t first = first_difference(a, a_order, b, b_order, values);
+    const std::size_t shown = shown_steps(values, first);
+    json_writer doc(out);
+    doc.member("a", name_of(a));
+    doc.member("b", name_of(b));
+    doc.begin_array("steps");
+    tracer ta(a, values, a_order);
+    tracer tb(b, values, b_order);
+    trace_step x;
+    trace_step y;
+    for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k) {
+        doc.element({{"step", k}, {"a", step_json(ta, k, x)}, {"b", step_json(tb, k, y)}});
+    }
+    doc.end_array();
+    doc.member("first_difference", first == 0 ? json(nullptr) : json(first));
+    ta.finish();
+    tb.finish();
+    doc.member("a_result", number_json(ta.result()));
+    doc.member("b_result", number_json(tb.result()));
+    doc.end();
+}
+
+}  // namespace probe

@@ -1,0 +1,33 @@
+// The answers beyond the report, as text for people and as JSON for scripts:
+// which configurations give a value, what every order gives, a trace, and
+// where two traces part.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "match.h"
+#include "permutations.h"
+#include "sink.h"
+#include "trace.h"
+
+namespace probe {
+
+std::string match_text(const std::vector<match_result>& matches);
+std::string match_json(const std::vector<match_result>& matches);
+
+std::string orders_text(const std::vector<unit_orders>& units, std::size_t count);
+std::string orders_json(const std::vector<unit_orders>& units, std::size_t count);
+
+// A trace of a traceable configuration, and two traces up to the first
+// step where they part; written as they are made, in constant memory.
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out);
+void write_trace_json(const configuration& config, std::span<const double> values, sink& out);
+void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out);
+void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out);
+
+}  // namespace probe

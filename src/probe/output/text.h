@@ -1,0 +1,49 @@
+// How sumprobe writes numbers and tables for people.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "steps.h"
+#include "wide_integer.h"
+
+namespace probe {
+
+// The shortest decimal that reads back as x: "137", "1e+20", "-0", "inf",
+// "nan".
+std::string shortest_decimal(double x);
+
+// C99 hexadecimal with every bit of the value: "0x1.12p+7", "-0x0p+0",
+// "0x0.0000000000001p-1022"; "inf" and "nan" as above. For a binary64, a
+// binary32, a sum as its unit holds it (the x87's 64-bit significand whole:
+// "0x1.5af1d78b58c40004p+66"), and an exact wide integer ("0x1.1p+4").
+std::string hexadecimal(double x);
+std::string hexadecimal(float x);
+std::string hexadecimal(const unit_stepper& unit, const held_sum& sum);
+std::string hexadecimal(const wide_integer& exact);
+
+// x * 2^scale with 3 significant digits, also where that product is beyond
+// the binary64 range: "4.8e+15", "0", "-2.5", "1.2e+631".
+std::string scaled_to_text(double x, int scale);
+
+// A trace step's labels, by name: "absorbed", "partly lost", ...
+std::vector<std::string> label_list(unsigned labels);
+std::string label_text(unsigned labels);
+
+// Rows of cells in columns as wide as their widest cell, two blanks apart.
+// The widths can be measured first and the rows written one at a time, so
+// that a table of any length is written in constant memory.
+class table_layout {
+public:
+    void measure(const std::vector<std::string>& row);
+    std::string line(const std::vector<std::string>& row) const;
+
+private:
+    std::vector<std::size_t> widths_;
+};
+
+std::string table(const std::vector<std::vector<std::string>>& rows);
+
+}  // namespace probe
