@@ -1,11 +1,13 @@
-"""Reads what a test needs from a PE executable: machine, format, subsystem,
-DLL characteristics and imports."""
+"""Reads what a test needs from a PE executable, as binutils' objdump -p
+(binutils-mingw-w64) prints its headers: machine, format, subsystem, DLL
+characteristics and imports."""
 
-import struct
+import re
+import subprocess
 from dataclasses import dataclass, field
 
-MACHINE_I386 = 0x014C
-MACHINE_AMD64 = 0x8664
+MACHINE_I386 = "pei-i386"
+MACHINE_AMD64 = "pei-x86-64"
 PE32 = 0x10B
 PE32_PLUS = 0x20B
 SUBSYSTEM_CONSOLE = 3
@@ -13,60 +15,36 @@ SUBSYSTEM_CONSOLE = 3
 
 @dataclass
 class PeImage:
-    machine: int
+    machine: str  # objdump's file format
     magic: int
     subsystem: int
     dll_characteristics: int
     imports: dict = field(default_factory=dict)  # DLL name -> set of names
 
 
-def read_pe(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:2] != b"MZ":
-        raise ValueError("not an MZ executable")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe : pe + 4] != b"PE\0\0":
-        raise ValueError("no PE signature")
-    machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    subsystem, dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
-    directories = optional + (96 if magic == PE32 else 112)
-    import_rva = struct.unpack_from("<I", data, directories + 8)[0]
+def _field(text, name):
+    found = re.search(rf"^{name}\s+([0-9a-fA-F]+)", text, re.M)
+    if not found:
+        raise ValueError(f"objdump printed no {name}")
+    return int(found.group(1), 16)
 
-    section_table = optional + optional_size
-    spans = []
-    for i in range(sections):
-        _, _, virtual_address, raw_size, raw_pointer = struct.unpack_from(
-            "<8sIIII", data, section_table + 40 * i
-        )
-        spans.append((virtual_address, raw_size, raw_pointer))
 
-    def offset(rva):
-        for virtual_address, raw_size, raw_pointer in spans:
-            if virtual_address <= rva < virtual_address + raw_size:
-                return rva - virtual_address + raw_pointer
-        raise ValueError(f"RVA {rva:#x} outside every section")
-
-    def c_string(rva):
-        start = offset(rva)
-        return data[start : data.index(b"\0", start)].decode("ascii")
-
-    thunk_format, ordinal_flag = ("<I", 1 << 31) if magic == PE32 else ("<Q", 1 << 63)
-    thunk_size = struct.calcsize(thunk_format)
+def read_pe(path, objdump):
+    text = subprocess.run([objdump, "-p", path], capture_output=True, text=True, check=True).stdout
+    machine = re.search(r"file format (\S+)", text)
+    if not machine:
+        raise ValueError("objdump names no file format")
     imports = {}
-    descriptor = offset(import_rva) if import_rva else None
-    while descriptor is not None:
-        lookup, _, _, name_rva, address = struct.unpack_from("<IIIII", data, descriptor)
-        if name_rva == 0:
-            break
-        names = set()
-        thunk = offset(lookup or address)
-        while (entry := struct.unpack_from(thunk_format, data, thunk)[0]) != 0:
-            if not entry & ordinal_flag:
-                names.add(c_string(entry + 2))  # past the hint
-            thunk += thunk_size
-        imports[c_string(name_rva)] = names
-        descriptor += 20
-    return PeImage(machine, magic, subsystem, dll_characteristics, imports)
+    names = None
+    for line in text.splitlines():
+        dll = re.match(r"\s+DLL Name: (\S+)", line)
+        if dll:
+            names = imports.setdefault(dll.group(1), set())
+            continue
+        member = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\S+)$", line)
+        if names is not None and member:
+            names.add(member.group(1))
+        elif not line.strip():
+            names = None
+    return PeImage(machine.group(1), _field(text, "Magic"), _field(text, "Subsystem"),
+                   _field(text, "DllCharacteristics"), imports)

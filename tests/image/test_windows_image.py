@@ -8,6 +8,7 @@ import unittest
 from pe_image import MACHINE_AMD64, MACHINE_I386, PE32, PE32_PLUS, SUBSYSTEM_CONSOLE, read_pe
 
 PROGRAM = os.environ["SUMORDER_PROGRAM"]
+OBJDUMP = os.environ["SUMORDER_OBJDUMP"]
 WIDE = os.environ.get("SUMORDER_PE_MACHINE", "i386") == "amd64"
 
 # KERNEL32, msvcrt and the universal CRT's API sets ship with Windows.
@@ -16,7 +17,7 @@ SYSTEM_DLL = re.compile(r"^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\
 
 class WindowsImage(unittest.TestCase):
     def setUp(self):
-        self.image = read_pe(PROGRAM)
+        self.image = read_pe(PROGRAM, OBJDUMP)
 
     def test_console_executable_for_the_target(self):
         self.assertEqual(self.image.machine, MACHINE_AMD64 if WIDE else MACHINE_I386)

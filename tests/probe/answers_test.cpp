@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ TEST(EveryOrder, SumorderValues) {
         EXPECT_EQ(std::find(xmm.begin(), xmm.end(), v), xmm.end()) << v;
     }
     EXPECT_EQ(every_order(unit_kind::xmm, sumorder_values).orders, 120u);
+}
+
+TEST(EveryOrder, RefusesMoreThanItsLimit) {
+    const std::vector<double> values(max_permuted_values + 1, 1.0);
+    EXPECT_THROW(every_order(unit_kind::xmm, values), std::length_error);
 }
 
 TEST(Match, EveryResultIsFoundUnderItsName) {
@@ -222,6 +228,13 @@ TEST(Diff, FirstStepWhereSumsPart) {
               0u);
     EXPECT_EQ(first_difference(config("given/x87-53/recursive"), config("given/xmm/recursive"),
                                std::vector<double>{max, max, -max}),
+              2u);
+    // Two x87 precisions side by side: each step runs under its own.
+    EXPECT_EQ(first_difference(config("given/x87-64/recursive"), config("given/x87-53/recursive"),
+                               sumorder_values),
+              2u);
+    EXPECT_EQ(first_difference(config("given/x87-53/recursive"), config("given/x87-64/recursive"),
+                               sumorder_values),
               2u);
 }
 

@@ -4,12 +4,14 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
 #include "orders.h"
 #include "steps.h"
+#include "x87_precision.h"
 
 namespace probe {
 namespace {
@@ -26,7 +28,7 @@ public:
         for (std::size_t i = 0; i < values_.size(); ++i) {
             if ((used & (1u << i)) != 0) continue;
             order_[depth] = i;
-            visit(depth + 1, unit_.add(sum, values_[i]), used | (1u << i));
+            visit(depth + 1, unit_.add_at_held_precision(sum, values_[i]), used | (1u << i));
         }
     }
 
@@ -73,6 +75,8 @@ unit_orders every_order(unit_kind unit, std::span<const double> values) {
     out.orders = 1;
     for (std::size_t k = 2; k <= values.size(); ++k) out.orders *= k;
     visitor v(unit, values);
+    std::optional<x87::precision_scope> precision;
+    if (facts_of(unit).is_x87()) precision.emplace(facts_of(unit).x87_precision);
     v.visit(0, held_sum{}, 0);
     out.results = v.results();
     return out;

@@ -32,6 +32,12 @@ void add_extended(wide_integer& exact, const x87::extended& x, bool subtract) {
 }  // namespace
 
 held_sum unit_stepper::add(const held_sum& sum, double x) const {
+    if (!unit_.is_x87()) return add_at_held_precision(sum, x);
+    const x87::precision_scope scope(unit_.x87_precision);
+    return add_at_held_precision(sum, x);
+}
+
+held_sum unit_stepper::add_at_held_precision(const held_sum& sum, double x) const {
     held_sum out;
     switch (unit_.kernel) {
         case kernel_kind::sse2_binary64:
@@ -40,16 +46,12 @@ held_sum unit_stepper::add(const held_sum& sum, double x) const {
         case kernel_kind::sse2_binary32:
             out.binary32 = xmm::binary32::add(sum.binary32, xmm::binary32::from(x));
             break;
-        case kernel_kind::x87_memory: {
-            const x87::precision_scope scope(unit_.x87_precision);
+        case kernel_kind::x87_memory:
             out.binary64 = x87::add_stored(sum.binary64, x);
             break;
-        }
-        case kernel_kind::x87_register: {
-            const x87::precision_scope scope(unit_.x87_precision);
+        case kernel_kind::x87_register:
             out.extended = x87::add(sum.extended, x);
             break;
-        }
     }
     return out;
 }

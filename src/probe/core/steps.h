@@ -24,6 +24,10 @@ public:
     const unit_facts& unit() const { return unit_; }
 
     held_sum add(const held_sum& sum, double x) const;
+    // The same under the precision control in force, for a caller that
+    // holds the unit's own (precision_scope) across many steps: the search
+    // of every order, where setting it each step would double the cost.
+    held_sum add_at_held_precision(const held_sum& sum, double x) const;
     // The binary64 result: an x87 sum rounded once, a binary32 one widened.
     double result(const held_sum& sum) const;
 
