@@ -2,6 +2,7 @@
 // against MPFR and tests/peers against math.fsum on many more sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -82,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
 // Negating every value negates the real sum; ties to even are symmetric, so
 // the rounded one follows. (A zero sum is +0 either way, and == says so.)
 TEST_P(ExactSum, IsOddInItsValues) {
-    std::vector<double> negated = GetParam().values;
-    for (double& x : negated) x = -x;
+    std::vector<double> negated(GetParam().values.size());
+    std::transform(GetParam().values.begin(), GetParam().values.end(), negated.begin(),
+                   [](double x) { return -x; });
     const double sum = probe::exact_sum(GetParam().values);
     if (std::isnan(sum)) {
         EXPECT_TRUE(std::isnan(probe::exact_sum(negated)));

@@ -54,10 +54,11 @@ std::optional<std::uint64_t> whole_number(std::string_view text) {
 }
 
 std::optional<unit_kind> unit_named(std::string_view name) {
-    for (const unit_facts& facts : unit_table) {
-        if (facts.name == name) return facts.kind;
-    }
-    return std::nullopt;
+    const auto* found =
+        std::find_if(std::begin(unit_table), std::end(unit_table),
+                     [name](const unit_facts& facts) { return facts.name == name; });
+    if (found == std::end(unit_table)) return std::nullopt;
+    return found->kind;
 }
 
 // "a, b, c or d", for the messages that list the choices.
@@ -150,6 +151,7 @@ std::vector<configuration> default_configurations() {
     std::vector<configuration> rows;
     for (const unit_kind unit : {unit_kind::xmm, unit_kind::x87_64, unit_kind::x87_53}) {
         for (const order_kind order : fixed_orders) {
+            // cppcheck-suppress useStlAlgorithm
             rows.push_back({order, 0, unit, method_kind::recursive, 0});
         }
     }

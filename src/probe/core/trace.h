@@ -82,8 +82,8 @@ private:
 std::size_t first_difference(const configuration& a, const configuration& b,
                              std::span<const double> values);
 // The same with each configuration's order as positions_in_order gives it.
-std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> a_positions,
-                             const configuration& b, std::span<const std::uint32_t> b_positions,
+std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> first_order,
+                             const configuration& b, std::span<const std::uint32_t> second_order,
                              std::span<const double> values);
 
 }  // namespace probe

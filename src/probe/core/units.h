@@ -3,6 +3,7 @@
 // if no kernel below adds as it does, a kernel.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,17 +60,21 @@ inline constexpr unit_facts unit_table[] = {
 };
 
 constexpr const unit_facts& facts_of(unit_kind unit) {
-    for (const unit_facts& facts : unit_table) {
-        if (facts.kind == unit) return facts;
-    }
-    return unit_table[0];
+    const auto* found =
+        std::find_if(std::begin(unit_table), std::end(unit_table),
+                     [unit](const unit_facts& facts) { return facts.kind == unit; });
+    return found != std::end(unit_table) ? *found : unit_table[0];
+}
+
+inline constexpr std::size_t unit_count = std::size(unit_table);
+
+constexpr std::array<unit_kind, unit_count> unit_kinds() {
+    std::array<unit_kind, unit_count> kinds{};
+    for (std::size_t i = 0; i < unit_count; ++i) kinds[i] = unit_table[i].kind;
+    return kinds;
 }
 
 // Every unit, in the table's order.
-inline constexpr std::array<unit_kind, std::size(unit_table)> every_unit = [] {
-    std::array<unit_kind, std::size(unit_table)> kinds{};
-    for (std::size_t i = 0; i < kinds.size(); ++i) kinds[i] = unit_table[i].kind;
-    return kinds;
-}();
+inline constexpr std::array<unit_kind, unit_count> every_unit = unit_kinds();
 
 }  // namespace probe

@@ -21,9 +21,9 @@ class json_writer {
 public:
     explicit json_writer(sink& out) : out_(out) {}
 
-    void member(std::string_view key, const json& value);
+    void member(std::string_view name, const json& value);
     // An array member whose elements come one at a time.
-    void begin_array(std::string_view key);
+    void begin_array(std::string_view name);
     void element(const json& value);
     void end_array();
     void end();
