@@ -191,6 +191,6 @@ int main(int argc, char** argv) {
     }
 
     const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
-    const probe::analysis result = probe::analyse(values, configs);
+    const probe::analysis result = probe::analyse_in_place(values, configs);
     return write(opts.json ? probe::json_report(result, notes) : probe::text_report(result, notes));
 }

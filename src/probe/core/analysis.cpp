@@ -1,9 +1,13 @@
 #include "analysis.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
+#include <utility>
 
 #include "bounds.h"
 #include "evaluate.h"
@@ -25,30 +29,67 @@ bool is_past_bound(double result, double exact, double bound) {
 
 }  // namespace
 
-analysis analyse(std::span<const double> values, const std::vector<configuration>& configs) {
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs) {
     analysis a;
     a.count = values.size();
     a.exact = exact_sum(values);
     a.magnitudes = exact_sum_of_magnitudes(values);
     a.rows.resize(configs.size());
-    std::vector<double> arranged(values.size());
-    std::vector<bool> done(configs.size(), false);
-    for (std::size_t i = 0; i < configs.size(); ++i) {
-        if (done[i]) continue;
-        arrange(configs[i].order, configs[i].seed, values, arranged);
-        for (std::size_t j = i; j < configs.size(); ++j) {
-            if (done[j] || configs[j].order != configs[i].order ||
-                configs[j].seed != configs[i].seed)
+    // The rows of one order, from the values arranged in it.
+    const auto fill = [&](order_kind order, std::uint64_t seed, std::span<const double> arranged) {
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (configs[j].order != order ||
+                (order == order_kind::shuffled && configs[j].seed != seed))
                 continue;
             row& r = a.rows[j];
             r.config = configs[j];
             r.result = sum_in_unit(configs[j], arranged);
             r.bound = error_bound(configs[j], a.count, a.magnitudes, a.exact);
             r.past_bound = is_past_bound(r.result, a.exact, r.bound);
-            done[j] = true;
         }
+    };
+    const auto wanted = [&](order_kind order) {
+        return std::any_of(configs.begin(), configs.end(),
+                           [order](const configuration& c) { return c.order == order; });
+    };
+    fill(order_kind::given, 0, values);
+    std::vector<double> shuffled;
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        const configuration& c = configs[i];
+        const auto same_seed = [&](const configuration& earlier) {
+            return earlier.order == order_kind::shuffled && earlier.seed == c.seed;
+        };
+        if (c.order != order_kind::shuffled ||
+            std::any_of(configs.begin(), configs.begin() + static_cast<std::ptrdiff_t>(i),
+                        same_seed))
+            continue;
+        shuffled.assign(values.begin(), values.end());
+        arrange_in_place(order_kind::shuffled, c.seed, shuffled);
+        fill(order_kind::shuffled, c.seed, shuffled);
+    }
+    shuffled = std::vector<double>();
+    // Each order and the step that arranges it from the one before.
+    constexpr std::pair<order_kind, order_kind> steps[] = {
+        {order_kind::reversed, order_kind::reversed},
+        {order_kind::ascending, order_kind::ascending},
+        {order_kind::descending, order_kind::reversed},
+        {order_kind::abs_ascending, order_kind::abs_ascending},
+        {order_kind::abs_descending, order_kind::reversed},
+    };
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        if (wanted(steps[k].first)) last = k + 1;
+    }
+    for (std::size_t k = 0; k < last; ++k) {
+        arrange_in_place(steps[k].second, 0, values);
+        fill(steps[k].first, 0, values);
     }
     return a;
+}
+
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs) {
+    std::vector<double> copy(values.begin(), values.end());
+    return analyse_in_place(copy, configs);
 }
 
 spread spread_of(const std::vector<row>& rows) {

@@ -23,7 +23,15 @@ struct analysis {
     std::vector<row> rows;
 };
 
-// Sums the values in each configuration; each order is arranged once.
+// Sums the values in each configuration. The orders that keep the values'
+// places come first; then each further order is arranged in place from the
+// one before, so that the values are held once: reversed, ascending (one
+// sort), descending (reversed again), abs-ascending (one sort),
+// abs-descending. Shuffled orders start from the given one and take a copy.
+// The values are left in an order of its choosing.
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs);
+
+// The same on a copy of the values.
 analysis analyse(std::span<const double> values, const std::vector<configuration>& configs);
 
 // The smallest and largest result (NaN when every one is) and how many

@@ -31,8 +31,15 @@ constexpr std::uint64_t magnitude_key(double x) {
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
+//  Values are sorted in place by an in-place radix sort of their keys'
+//  bytes, most significant first (American flag sort), with std::sort for
+//  small buckets.
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out);
+
+// The same in place, from the order the values are in now: reversed and
+// shuffled rearrange that order, the sorted orders do not depend on it.
+void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
 
 // The same order as positions in `values`, from 0; values are counted in 32
 // bits, as the kernels count them.

@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -47,6 +48,16 @@ void note_value(double x, input_notes& notes) {
 }
 
 constexpr std::size_t piece_size = 1 << 16;
+
+// The bytes from here to the end of a stream that can seek (a file), or 0
+// where it cannot tell (a pipe, a terminal).
+std::size_t bytes_left(std::FILE* stream) {
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
+    return end > here ? static_cast<std::size_t>(end - here) : 0;
+}
 
 }  // namespace
 
@@ -148,7 +159,10 @@ std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& val
 
 std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
                                        input_notes& notes) {
-    // Read straight into the values, so the bytes are held once.
+    // Read straight into the values, so the bytes are held once; from a
+    // file, into room reserved for all of them, so nothing is copied again.
+    values.reserve(std::min(max_values, bytes_left(stream) / sizeof(double)) +
+                   piece_size / sizeof(double));
     std::size_t bytes = 0;
     for (;;) {
         const std::size_t capacity = values.size() * sizeof(double);

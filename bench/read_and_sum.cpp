@@ -1,0 +1,22 @@
+// The floor for any report on binary input: read a file of binary64 values
+// and sum them once with sum_xmm.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "sum.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    std::FILE* file = std::fopen(argv[1], "rb");
+    if (file == nullptr) return 2;
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::vector<double> values(static_cast<std::size_t>(bytes) / sizeof(double));
+    const std::size_t got = std::fread(values.data(), sizeof(double), values.size(), file);
+    std::fclose(file);
+    if (got != values.size()) return 2;
+    std::printf("%.17g\n", sum_xmm(values.data(), static_cast<std::int32_t>(values.size())));
+    return 0;
+}

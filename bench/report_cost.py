@@ -1,0 +1,74 @@
+"""sumprobe's default report end to end on 10^7 binary values, whole
+processes interleaved in one run: CPU time (user + system) and peak memory,
+as ratios of medians, against
+  - the floor for any report: a C++ program that reads the file and sums it
+    once with sum_xmm (bench/read_and_sum.cpp);
+  - numpy.fromfile followed by numpy.sum, where Debian's NumPy is installed.
+
+    python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
+"""
+
+import os
+import random
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+
+COUNT = 10_000_000
+NUMPY_PYTHON = "/usr/bin/python3"
+
+
+def run_once(command):
+    """CPU seconds and peak resident bytes of one whole process."""
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command} failed")
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
+
+
+def has_numpy():
+    return subprocess.run([NUMPY_PYTHON, "-c", "import numpy"], capture_output=True).returncode == 0
+
+
+def main():
+    sumprobe, floor = sys.argv[1:3]
+    repetitions = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    with tempfile.NamedTemporaryFile(suffix=".bin") as data:
+        generator = random.Random(20261216)
+        for _ in range(COUNT // 100_000):
+            data.write(struct.pack("<100000d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-8, 8)
+                                                 for _ in range(100_000))))
+        data.flush()
+        commands = {
+            "sumprobe report": [sumprobe, "--binary", "-f", data.name],
+            "read and sum_xmm": [floor, data.name],
+        }
+        if has_numpy():
+            commands["numpy fromfile+sum"] = [
+                NUMPY_PYTHON, "-c",
+                f"import numpy; print(numpy.sum(numpy.fromfile({data.name!r}, dtype='<f8')))"]
+        else:
+            print("numpy: skipped, Debian's python3-numpy is not installed")
+        samples = {name: [] for name in commands}
+        for _ in range(repetitions):
+            for name, command in commands.items():
+                samples[name].append(run_once(command))
+    cpu = {name: statistics.median(c for c, _ in runs) for name, runs in samples.items()}
+    memory = {name: statistics.median(m for _, m in runs) for name, runs in samples.items()}
+    spread = {name: (min(c for c, _ in runs), max(c for c, _ in runs)) for name, runs in samples.items()}
+    print(f"{COUNT} binary values, medians of {repetitions} interleaved runs (CPU seconds)")
+    for name in commands:
+        low, high = spread[name]
+        print(f"{name:20} {cpu[name]:.3f} s (spread {low:.3f} to {high:.3f}), "
+              f"peak {memory[name] / COUNT:.1f} bytes a value")
+    report = cpu["sumprobe report"]
+    print(f"report / read and sum_xmm: {report / cpu['read and sum_xmm']:.2f}")
+    if "numpy fromfile+sum" in cpu:
+        print(f"report / numpy fromfile+sum: {report / cpu['numpy fromfile+sum']:.2f}")
+
+
+if __name__ == "__main__":
+    main()
