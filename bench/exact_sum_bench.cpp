@@ -129,10 +129,17 @@ void BM_from_chars(benchmark::State& state) {
     record(state, text_count);
 }
 
-// Every order of 10 values on all six units: the whole of --order all.
+// Every order of 8, 10 and 16 values on all six units: the whole of
+// --order all, on sumorder's values and a few more, and on 16 prices.
 // cppcheck-suppress constParameterCallback
 void BM_every_order(benchmark::State& state) {
-    const std::vector<double> values = {1e20, 17, -10, 130, -1e20, 0.1, 0.2, 0.3, 1e-5, 3};
+    const auto how_many = static_cast<std::size_t>(state.range(0));
+    std::vector<double> values = {1e20, 17, -10, 130, -1e20, 0.1, 0.2, 0.3, 1e-5, 3};
+    if (how_many > values.size()) {
+        values = {19.99, 5.01, 12.5,  0.35, 99.95, 7.25, 3.10,  42.00,
+                  18.49, 0.99, 63.20, 8.75, 27.30, 1.05, 55.55, 14.40};
+    }
+    values.resize(how_many);
     for (auto _ : state) {
         for (const probe::unit_kind unit : probe::every_unit) {
             benchmark::DoNotOptimize(probe::every_order(unit, values).results.size());
@@ -146,7 +153,7 @@ BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_every_order)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_every_order)->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Keeps each benchmark's time per item so that the ratios can be printed.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -159,6 +166,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.function_name;
             name = name.substr(3);  // without "BM_"
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             seconds[name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
@@ -181,15 +189,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [](const char* a, const char* b) {
         if (seconds.count(a) == 0 || seconds.count(b) == 0 || seconds[b] == 0) return;
-        std::printf("%-18s / %-16s = %.2f\n", a, b, seconds[a] / seconds[b]);
+        std::printf("%-18s / %-16s = %.3g\n", a, b, seconds[a] / seconds[b]);
     };
     std::printf("\nratios of the medians from this run:\n");
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     ratio("read_text", "from_chars");
-    // Against the budget of 2 s that --order all is allowed.
+    // Against a budget of 2 s for --order all.
     seconds["budget_2s"] = 2.0;
-    ratio("every_order", "budget_2s");
+    ratio("every_order/8", "budget_2s");
+    ratio("every_order/10", "budget_2s");
+    ratio("every_order/16", "budget_2s");
     benchmark::Shutdown();
     return 0;
 }

@@ -50,7 +50,7 @@ std::string help_text() {
         "      --json         write the report, or the answer below, as JSON\n"
         "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
         "                     at most 10 values every order of them is searched too\n"
-        "      --order all    every order of at most 10 values, on each unit\n"
+        "      --order all    every order of at most 16 values, on each unit\n"
         "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
         "      --diff A B     two traces up to the first step where they part\n"
         "  -h, --help         show this help and exit\n"
@@ -163,10 +163,18 @@ int main(int argc, char** argv) {
     if (opts.every_order) {
         if (values.size() > probe::max_permuted_values) {
             return fail("--order all takes at most " + std::to_string(probe::max_permuted_values) +
-                        " values, whose 3628800 orders a unit it visits; these are " +
-                        std::to_string(values.size()));
+                        " values; these are " + std::to_string(values.size()));
         }
-        const std::vector<probe::unit_orders> units = probe::every_order_on_every_unit(values);
+        std::vector<probe::unit_orders> units;
+        try {
+            units = probe::every_order_on_every_unit(values);
+        } catch (const probe::too_many_states& e) {
+            return fail("--order all: the orders of these " + std::to_string(values.size()) +
+                        " values reach more than " + std::to_string(probe::max_order_states) +
+                        " distinct running sums on one unit by addition " + std::to_string(e.step) +
+                        ", too many to search; fewer values, or values whose sums coincide more "
+                        "often, can be searched");
+        }
         return write(opts.json ? probe::orders_json(units, values.size())
                                : probe::orders_text(units, values.size()));
     }

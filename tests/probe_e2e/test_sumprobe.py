@@ -169,7 +169,7 @@ class BadInput(unittest.TestCase):
                 (["--trace", "given/xmm/pairwise", "1"], None, "not a recursive configuration"),
                 (["--diff", "given/xmm/recursive", "given/xmm/nope", "1"], None, "unknown method 'nope'"),
                 (["--diff", "given/xmm/recursive"], None, "needs two configurations"),
-                (["--order", "all"] + [str(k) for k in range(11)], None, "at most 10 values"),
+                (["--order", "all"] + [str(k) for k in range(17)], None, "at most 16 values"),
                 (["--order", "some", "1"], None, "'--order' takes 'all'"),
                 (["--match", "1,5", "1"], None, "--match: '1,5' is not a number"),
                 (["--match", "1", "--trace", "given/xmm/recursive", "1"], None, "one of --match"),

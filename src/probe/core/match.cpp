@@ -30,7 +30,7 @@ double distance(double result, double value) {
 std::vector<match_result> match_values(std::span<const double> targets,
                                        std::span<const double> values) {
     const analysis a = analyse(values, every_fixed_configuration());
-    const std::vector<unit_orders> permuted = values.size() <= max_permuted_values
+    const std::vector<unit_orders> permuted = values.size() <= max_matched_permuted_values
                                                   ? every_order_on_every_unit(values)
                                                   : std::vector<unit_orders>{};
     std::vector<match_result> out;

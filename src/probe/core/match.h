@@ -28,7 +28,10 @@ struct match_result {
     bool matched() const { return !configs.empty() || !orders.empty(); }
 };
 
-// Every order of the values is searched too when there are few enough.
+// Every order of the values is searched too when there are at most this
+// many: their states stay far within the budget (at most C(10,5) * 5! =
+// 30,240 a step).
+inline constexpr std::size_t max_matched_permuted_values = 10;
 std::vector<match_result> match_values(std::span<const double> targets,
                                        std::span<const double> values);
 

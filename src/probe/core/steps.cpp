@@ -71,6 +71,19 @@ bool unit_stepper::same(const held_sum& a, const held_sum& b) const {
     return a.binary64 == b.binary64;
 }
 
+unit_stepper::held_bits unit_stepper::bits(const held_sum& sum) const {
+    switch (unit_.kernel) {
+        case kernel_kind::sse2_binary32:
+            return {std::bit_cast<std::uint32_t>(sum.binary32), 0};
+        case kernel_kind::x87_register:
+            return {sum.extended.significand, sum.extended.sign_exponent};
+        case kernel_kind::sse2_binary64:
+        case kernel_kind::x87_memory:
+            break;
+    }
+    return {std::bit_cast<std::uint64_t>(sum.binary64), 0};
+}
+
 bool unit_stepper::finite(const held_sum& sum) const {
     if (unit_.kernel == kernel_kind::sse2_binary32) return std::isfinite(sum.binary32);
     if (in_register(unit_)) return (sum.extended.sign_exponent & 0x7FFF) != 0x7FFF;

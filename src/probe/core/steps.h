@@ -2,6 +2,8 @@
 // every step (traces, every order of a few values).
 #pragma once
 
+#include <cstdint>
+
 #include "units.h"
 #include "wide_integer.h"
 #include "x87_steps.h"
@@ -32,6 +34,14 @@ public:
     double result(const held_sum& sum) const;
 
     bool same(const held_sum& a, const held_sum& b) const;
+    // Every bit the unit holds, so that equal bits are the same sum with the
+    // same future: the x87 register whole, a binary32 or binary64 pattern.
+    struct held_bits {
+        std::uint64_t low = 0;
+        std::uint16_t high = 0;
+        bool operator==(const held_bits&) const = default;
+    };
+    held_bits bits(const held_sum& sum) const;
     bool finite(const held_sum& sum) const;
     bool subnormal(const held_sum& sum) const;
     // The place of the leading bit, for finite nonzero sums.
