@@ -6,6 +6,7 @@
 //    takes every value;
 //  - every order of 10 values on the six units, against its 2 s budget.
 #include <benchmark/benchmark.h>
+#include <fast_float/fast_float.h>
 
 #include <algorithm>
 #include <charconv>
@@ -129,6 +130,26 @@ void BM_from_chars(benchmark::State& state) {
     record(state, text_count);
 }
 
+// fast_float alone, skipping the same separators: the pace of the reader.
+void BM_fast_float(benchmark::State& state) {
+    const std::string text = text_of(wide_values(), text_count);
+    std::vector<double> values;
+    values.reserve(text_count);
+    for (auto _ : state) {
+        values.clear();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            double x = 0;
+            p = fast_float::from_chars(p, end, x).ptr;
+            values.push_back(x);
+            ++p;  // the line feed
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    record(state, text_count);
+}
+
 // Every order of 8, 10 and 16 values on all six units: the whole of
 // --order all, on sumorder's values and a few more, and on 16 prices.
 // cppcheck-suppress constParameterCallback
@@ -153,6 +174,7 @@ BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fast_float)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_every_order)->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Keeps each benchmark's time per item so that the ratios can be printed.
@@ -195,6 +217,7 @@ int main(int argc, char** argv) {
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     ratio("read_text", "from_chars");
+    ratio("read_text", "fast_float");
     // Against a budget of 2 s for --order all.
     seconds["budget_2s"] = 2.0;
     ratio("every_order/8", "budget_2s");

@@ -48,14 +48,19 @@ set(SUMORDER_RELEASE_DATE ${year}-${month}-${day})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/changelog)
 
 if(WIN32)
-    # Our licence, then the licence of nlohmann-json, which sumprobe is
-    # built with.
+    # Our licence, then the licences of nlohmann-json and fast_float, which
+    # sumprobe is built with.
     set(licence_file ${PROJECT_BINARY_DIR}/doc/LICENSE)
     file(READ LICENSE licence_text)
     if(SUMORDER_NLOHMANN_JSON_COPYRIGHT)
         file(READ ${SUMORDER_NLOHMANN_JSON_COPYRIGHT} json_licence)
         string(APPEND licence_text "\nsumprobe is built with nlohmann-json (JSON for Modern C++), \
 whose copyright and licence follow.\n\n${json_licence}")
+    endif()
+    if(SUMORDER_FAST_FLOAT_COPYRIGHT)
+        file(READ ${SUMORDER_FAST_FLOAT_COPYRIGHT} fast_float_licence)
+        string(APPEND licence_text "\nsumprobe is built with fast_float, used under the MIT \
+licence (Expat) of the two it offers; its copyright and licences follow.\n\n${fast_float_licence}")
     endif()
     # The MinGW-w64 runtime, winpthreads included, is linked into the
     # programs; its notices go with them. (GCC's runtime libraries are under

@@ -141,8 +141,9 @@ class FirstCommand(unittest.TestCase):
         self.assertEqual(
             result.stderr,
             b"run.sh: the build needs these Debian packages: cmake make g++ nlohmann-json3-dev "
-            b"groff-base; install them with: sudo apt-get install --no-install-recommends cmake "
-            b"make g++ nlohmann-json3-dev groff-base\n")
+            b"libfast-float-dev groff-base; install them with: sudo apt-get install "
+            b"--no-install-recommends cmake make g++ nlohmann-json3-dev libfast-float-dev "
+            b"groff-base\n")
 
     def test_3_first_run_installs_then_shows_the_report_and_waits_for_a_key(self):
         screen = run_at_terminal(self, self.root)

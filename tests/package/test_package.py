@@ -83,6 +83,7 @@ class Archive(unittest.TestCase):
             text = licence.read()
         self.assertIn("Permission is hereby granted", text)
         self.assertIn("Niels Lohmann", text)  # nlohmann-json, built into sumprobe
+        self.assertIn("Daniel Lemire", text)  # fast_float, built into sumprobe
         if WINDOWS:
             self.assertIn("winpthreads", text)  # linked into sumprobe.exe
         self.assertTrue(os.path.isfile(self.path("bin/sumprobe.exe", "bin/sumprobe")))
@@ -140,7 +141,8 @@ class DebianPackage(unittest.TestCase):
             parsed = Copyright(copyright_file, strict=True)
         self.assertEqual(parsed.header.upstream_name, "sumorder")
         for path, holder in (("src/driver/main.cpp", "The sumorder developers"),
-                             ("nlohmann/json.hpp", "Niels Lohmann")):
+                             ("nlohmann/json.hpp", "Niels Lohmann"),
+                             ("fast_float/fast_float.h", "Daniel Lemire")):
             paragraph = parsed.find_files_paragraph(path)
             self.assertIn(holder, paragraph.copyright)
             self.assertEqual(paragraph.license.synopsis, "Expat")

@@ -1,8 +1,10 @@
 #include "number.h"
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "number_stages.h"
 
@@ -33,14 +35,17 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
     const std::string_view rest = text.substr(sign);
     const auto signed_value = [&](double magnitude) { return negative ? -magnitude : magnitude; };
 
-    if (const std::size_t word =
-            std::max(starts_with_word(rest, "infinity"), starts_with_word(rest, "inf"))) {
-        length = sign + word;
-        return {number_status::ok, signed_value(INFINITY), true, false};
-    }
-    if (const std::size_t word = starts_with_word(rest, "nan")) {
-        length = sign + word;
-        return {number_status::ok, signed_value(std::nan("")), true, false};
+    // Words only where a letter starts the text: most numbers start with a digit.
+    if (!rest.empty() && !is_digit(rest[0])) {
+        if (const std::size_t word =
+                std::max(starts_with_word(rest, "infinity"), starts_with_word(rest, "inf"))) {
+            length = sign + word;
+            return {number_status::ok, signed_value(INFINITY), true, false};
+        }
+        if (const std::size_t word = starts_with_word(rest, "nan")) {
+            length = sign + word;
+            return {number_status::ok, signed_value(std::nan("")), true, false};
+        }
     }
 
     // "0x" counts as a prefix only when a hexadecimal number follows it.
@@ -54,13 +59,29 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
     const bool hex = prefix == 2;
     if (!hex && (rest.empty() || !(is_digit(rest[0]) || rest[0] == '.'))) return {};
 
-    // from_chars finds where a decimal number ends; the digits are read
-    // again only when the value alone cannot settle its exactness.
+    // The conversion finds where the number ends; the digits are read again
+    // only when the value alone cannot settle its exactness. Decimal text
+    // goes to fast_float (D. Lemire's algorithm, inline from its headers),
+    // hexadecimal to the C++ library, which fast_float does not read.
     const std::string_view after_prefix = rest.substr(prefix);
+    const char* const first = after_prefix.data();
+    const char* const last = first + after_prefix.size();
     double magnitude = 0;
-    const auto [stop, ec] =
-        std::from_chars(after_prefix.data(), after_prefix.data() + after_prefix.size(), magnitude,
-                        hex ? std::chars_format::hex : std::chars_format::general);
+    const char* stop = first;
+    std::errc ec{};
+    if (hex) {
+        const std::from_chars_result read =
+            std::from_chars(first, last, magnitude, std::chars_format::hex);
+        stop = read.ptr;
+        ec = read.ec;
+    } else {
+        const fast_float::from_chars_result read = fast_float::from_chars(first, last, magnitude);
+        stop = read.ptr;
+        ec = read.ec;
+        // fast_float rounds a value past the range to infinity where
+        // std::from_chars says so; a value below it comes back as 0 either way.
+        if (ec == std::errc{} && std::isinf(magnitude)) ec = std::errc::result_out_of_range;
+    }
     const auto body = after_prefix.substr(0, static_cast<std::size_t>(stop - after_prefix.data()));
     if (body.empty()) return {};
     if (ec != std::errc{} && ec != std::errc::result_out_of_range) return {};
