@@ -110,8 +110,9 @@ void BM_read_text(benchmark::State& state) {
     record(state, text_count);
 }
 
-// from_chars alone, skipping the same separators.
-void BM_from_chars(benchmark::State& state) {
+// A conversion alone on the same text, skipping the same separators.
+template <class Convert>
+void convert_alone(benchmark::State& state, Convert convert) {
     const std::string text = text_of(wide_values(), text_count);
     std::vector<double> values;
     values.reserve(text_count);
@@ -121,7 +122,7 @@ void BM_from_chars(benchmark::State& state) {
         const char* const end = p + text.size();
         while (p < end) {
             double x = 0;
-            p = std::from_chars(p, end, x).ptr;
+            p = convert(p, end, x);
             values.push_back(x);
             ++p;  // the line feed
         }
@@ -130,24 +131,17 @@ void BM_from_chars(benchmark::State& state) {
     record(state, text_count);
 }
 
-// fast_float alone, skipping the same separators: the pace of the reader.
+void BM_from_chars(benchmark::State& state) {
+    convert_alone(state, [](const char* p, const char* end, double& x) {
+        return std::from_chars(p, end, x).ptr;
+    });
+}
+
+// The pace the reader is held to.
 void BM_fast_float(benchmark::State& state) {
-    const std::string text = text_of(wide_values(), text_count);
-    std::vector<double> values;
-    values.reserve(text_count);
-    for (auto _ : state) {
-        values.clear();
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p < end) {
-            double x = 0;
-            p = fast_float::from_chars(p, end, x).ptr;
-            values.push_back(x);
-            ++p;  // the line feed
-        }
-        benchmark::DoNotOptimize(values.data());
-    }
-    record(state, text_count);
+    convert_alone(state, [](const char* p, const char* end, double& x) {
+        return fast_float::from_chars(p, end, x).ptr;
+    });
 }
 
 // Every order of 8, 10 and 16 values on all six units: the whole of

@@ -8,7 +8,6 @@ as ratios of medians, against
     python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
 """
 
-import os
 import random
 import statistics
 import struct
@@ -16,17 +15,10 @@ import subprocess
 import sys
 import tempfile
 
+from measure import run_once
+
 COUNT = 10_000_000
 NUMPY_PYTHON = "/usr/bin/python3"
-
-
-def run_once(command):
-    """CPU seconds and peak resident bytes of one whole process."""
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{command} failed")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
 
 
 def has_numpy():
@@ -56,9 +48,9 @@ def main():
         for _ in range(repetitions):
             for name, command in commands.items():
                 samples[name].append(run_once(command))
-    cpu = {name: statistics.median(c for c, _ in runs) for name, runs in samples.items()}
-    memory = {name: statistics.median(m for _, m in runs) for name, runs in samples.items()}
-    spread = {name: (min(c for c, _ in runs), max(c for c, _ in runs)) for name, runs in samples.items()}
+    cpu = {name: statistics.median(c for c, _, _ in runs) for name, runs in samples.items()}
+    memory = {name: statistics.median(m for _, _, m in runs) for name, runs in samples.items()}
+    spread = {name: (min(c for c, _, _ in runs), max(c for c, _, _ in runs)) for name, runs in samples.items()}
     print(f"{COUNT} binary values, medians of {repetitions} interleaved runs (CPU seconds)")
     for name in commands:
         low, high = spread[name]

@@ -5,36 +5,25 @@ ratios of medians, output to /dev/null.
     python3 bench/trace_cost.py SUMPROBE [REPETITIONS]
 """
 
-import os
 import random
 import statistics
 import struct
-import subprocess
 import sys
 import tempfile
-import time
+
+from measure import run_once
 
 COUNT = 1_000_000
-
-
-def run_once(command):
-    """The process's peak resident memory in bytes and its wall time."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{command} failed")
-    return usage.ru_maxrss * 1024, elapsed
 
 
 def main():
     program = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     generator = random.Random(20261216)
-    values = [generator.uniform(-1, 1) * 10.0 ** generator.randint(-20, 20) for _ in range(COUNT)]
     with tempfile.NamedTemporaryFile(suffix=".bin") as data:
-        data.write(struct.pack(f"<{COUNT}d", *values))
+        for _ in range(COUNT // 100_000):
+            data.write(struct.pack("<100000d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-20, 20)
+                                                 for _ in range(100_000))))
         data.flush()
         base = [program, "--binary", "-f", data.name]
         commands = {
@@ -48,8 +37,8 @@ def main():
         for _ in range(repetitions):
             for name, command in commands.items():
                 samples[name].append(run_once(command))
-    memory = {name: statistics.median(m for m, _ in runs) for name, runs in samples.items()}
-    seconds = {name: statistics.median(t for _, t in runs) for name, runs in samples.items()}
+    memory = {name: statistics.median(m for _, _, m in runs) for name, runs in samples.items()}
+    seconds = {name: statistics.median(t for _, t, _ in runs) for name, runs in samples.items()}
     print(f"{COUNT} binary values, medians of {repetitions} interleaved runs")
     for name in commands:
         print(f"{name:22} peak memory {memory[name] / memory['report']:.2f}x the report's, "

@@ -128,4 +128,11 @@ std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t se
     return positions;
 }
 
+order_positions::order_positions(order_kind order, std::uint64_t seed,
+                                 std::span<const double> values)
+    : count_(values.size()), reversed_(order == order_kind::reversed) {
+    if (order != order_kind::given && order != order_kind::reversed)
+        held_ = positions_in_order(order, seed, values);
+}
+
 }  // namespace probe

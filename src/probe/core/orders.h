@@ -46,4 +46,23 @@ void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> va
 std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t seed,
                                               std::span<const double> values);
 
+// The positions of an order, from 0: worked out as they are asked for where
+// the order keeps or reverses the values' places, held (4 bytes a value)
+// where it rearranges them.
+class order_positions {
+public:
+    order_positions(order_kind order, std::uint64_t seed, std::span<const double> values);
+
+    std::size_t size() const { return count_; }
+    std::uint32_t operator[](std::size_t k) const {
+        if (!held_.empty()) return held_[k];
+        return static_cast<std::uint32_t>(reversed_ ? count_ - 1 - k : k);
+    }
+
+private:
+    std::size_t count_;
+    bool reversed_;
+    std::vector<std::uint32_t> held_;
+};
+
 }  // namespace probe

@@ -38,11 +38,11 @@ tracer::tracer(const configuration& config, std::span<const double> values)
     : config_(config),
       unit_(config.unit),
       values_(values),
-      own_positions_(positions_in_order(config.order, config.seed, values)),
-      positions_(own_positions_) {}
+      own_positions_(std::in_place, config.order, config.seed, values),
+      positions_(*own_positions_) {}
 
 tracer::tracer(const configuration& config, std::span<const double> values,
-               std::span<const std::uint32_t> positions)
+               const order_positions& positions)
     : config_(config), unit_(config.unit), values_(values), positions_(positions) {}
 
 bool tracer::next(trace_step& step) {
@@ -88,12 +88,12 @@ std::optional<final_rounding> tracer::last_rounding() const {
 
 std::size_t first_difference(const configuration& a, const configuration& b,
                              std::span<const double> values) {
-    return first_difference(a, positions_in_order(a.order, a.seed, values), b,
-                            positions_in_order(b.order, b.seed, values), values);
+    return first_difference(a, order_positions(a.order, a.seed, values), b,
+                            order_positions(b.order, b.seed, values), values);
 }
 
-std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> first_order,
-                             const configuration& b, std::span<const std::uint32_t> second_order,
+std::size_t first_difference(const configuration& a, const order_positions& first_order,
+                             const configuration& b, const order_positions& second_order,
                              std::span<const double> values) {
     const unit_stepper first(a.unit);
     const unit_stepper second(b.unit);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "orders.h"
 #include "steps.h"
 #include "wide_integer.h"
 
@@ -47,11 +48,14 @@ bool traceable(const configuration& config);
 // trace of any length takes constant memory beside the values.
 class tracer {
 public:
-    // `positions`, the configuration's order as positions_in_order gives
-    // it, may be given when the caller has it already.
+    // `positions`, the configuration's order, may be given when the caller
+    // has it already; it must outlive the tracer.
     tracer(const configuration& config, std::span<const double> values);
     tracer(const configuration& config, std::span<const double> values,
-           std::span<const std::uint32_t> positions);
+           const order_positions& positions);
+    // It may refer to positions of its own.
+    tracer(const tracer&) = delete;
+    tracer& operator=(const tracer&) = delete;
 
     const configuration& config() const { return config_; }
     const unit_stepper& unit() const { return unit_; }
@@ -70,8 +74,8 @@ private:
     configuration config_;
     unit_stepper unit_;
     std::span<const double> values_;
-    std::vector<std::uint32_t> own_positions_;
-    std::span<const std::uint32_t> positions_;
+    std::optional<order_positions> own_positions_;
+    const order_positions& positions_;
     std::size_t done_ = 0;
     held_sum sum_;
 };
@@ -82,8 +86,8 @@ private:
 std::size_t first_difference(const configuration& a, const configuration& b,
                              std::span<const double> values);
 // The same with each configuration's order as positions_in_order gives it.
-std::size_t first_difference(const configuration& a, std::span<const std::uint32_t> first_order,
-                             const configuration& b, std::span<const std::uint32_t> second_order,
+std::size_t first_difference(const configuration& a, const order_positions& first_order,
+                             const configuration& b, const order_positions& second_order,
                              std::span<const double> values);
 
 }  // namespace probe

@@ -47,6 +47,16 @@ public:
         }
     }
 
+    // Index of the lowest set bit, or -1 for zero.
+    int bottom_bit() const {
+        for (int i = 0; i < words; ++i) {
+            if (words_[static_cast<word_index>(i)] != 0) {
+                return i * 64 + std::countr_zero(words_[static_cast<word_index>(i)]);
+            }
+        }
+        return -1;
+    }
+
     // Index of the highest set bit, or -1 for zero.
     int top_bit() const {
         for (int i = words - 1; i >= 0; --i) {

@@ -60,10 +60,20 @@ const std::vector<std::string> trace_header = {"step",        "position", "adden
 const std::vector<std::string> diff_header = {"step", "A adds", "A running sum", "B adds",
                                               "B running sum"};
 
-// The steps shown by a diff: up to the first difference, or all of them.
-std::size_t shown_steps(std::span<const double> values, std::size_t first) {
-    return first == 0 ? values.size() : first;
-}
+// What every walk of a diff shares: each order, arranged once, the first
+// step where the sums part, and the steps shown, up to that one or all.
+struct walk {
+    walk(const configuration& a, const configuration& b, std::span<const double> values)
+        : a_order(a.order, a.seed, values),
+          b_order(b.order, b.seed, values),
+          first(first_difference(a, a_order, b, b_order, values)),
+          shown(first == 0 ? values.size() : first) {}
+
+    order_positions a_order;
+    order_positions b_order;
+    std::size_t first;
+    std::size_t shown;
+};
 
 std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const tracer& b,
                                     const trace_step& y, std::size_t number) {
@@ -165,7 +175,7 @@ std::string orders_json(const std::vector<unit_orders>& units, std::size_t count
 
 void write_trace_text(const configuration& config, std::span<const double> values, sink& out) {
     // Once to measure the columns, once to write them: constant memory.
-    const auto order = positions_in_order(config.order, config.seed, values);
+    const order_positions order(config.order, config.seed, values);
     table_layout layout;
     layout.measure(trace_header);
     trace_step step;
@@ -204,29 +214,25 @@ void write_trace_json(const configuration& config, std::span<const double> value
 
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out) {
-    // Each order arranged once for the three walks below.
-    const auto a_order = positions_in_order(a.order, a.seed, values);
-    const auto b_order = positions_in_order(b.order, b.seed, values);
-    const std::size_t first = first_difference(a, a_order, b, b_order, values);
-    const std::size_t shown = shown_steps(values, first);
+    const walk w(a, b, values);
     table_layout layout;
     layout.measure(diff_header);
     trace_step x;
     trace_step y;
     {
-        tracer ta(a, values, a_order);
-        tracer tb(b, values, b_order);
-        for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k)
+        tracer ta(a, values, w.a_order);
+        tracer tb(b, values, w.b_order);
+        for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
             layout.measure(diff_cells(ta, x, tb, y, k));
     }
     out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
     out.write(layout.line(diff_header));
-    tracer ta(a, values, a_order);
-    tracer tb(b, values, b_order);
-    for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k)
+    tracer ta(a, values, w.a_order);
+    tracer tb(b, values, w.b_order);
+    for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
         out.write(layout.line(diff_cells(ta, x, tb, y, k)));
     out.write("\n");
-    if (first == 0) {
+    if (w.first == 0) {
         out.write(
             "the running sums agree at every step: the final rounding alone explains any "
             "difference\n");
@@ -234,7 +240,7 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
         // x and y are the steps where the sums part.
         const std::string labels_a = label_text(x.labels);
         const std::string labels_b = label_text(y.labels);
-        out.write("first difference at step " + std::to_string(first) + "\n");
+        out.write("first difference at step " + std::to_string(w.first) + "\n");
         out.write("  A: " + (labels_a.empty() ? std::string("exact") : labels_a) + "\n");
         out.write("  B: " + (labels_b.empty() ? std::string("exact") : labels_b) + "\n");
     }
@@ -245,23 +251,20 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
 
 void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out) {
-    const auto a_order = positions_in_order(a.order, a.seed, values);
-    const auto b_order = positions_in_order(b.order, b.seed, values);
-    const std::size_t first = first_difference(a, a_order, b, b_order, values);
-    const std::size_t shown = shown_steps(values, first);
+    const walk w(a, b, values);
     json_writer doc(out);
     doc.member("a", name_of(a));
     doc.member("b", name_of(b));
     doc.begin_array("steps");
-    tracer ta(a, values, a_order);
-    tracer tb(b, values, b_order);
+    tracer ta(a, values, w.a_order);
+    tracer tb(b, values, w.b_order);
     trace_step x;
     trace_step y;
-    for (std::size_t k = 1; k <= shown && ta.next(x) && tb.next(y); ++k) {
+    for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k) {
         doc.element({{"step", k}, {"a", step_json(ta, k, x)}, {"b", step_json(tb, k, y)}});
     }
     doc.end_array();
-    doc.member("first_difference", first == 0 ? json(nullptr) : json(first));
+    doc.member("first_difference", w.first == 0 ? json(nullptr) : json(w.first));
     ta.finish();
     tb.finish();
     doc.member("a_result", number_json(ta.result()));

@@ -92,8 +92,7 @@ std::string hexadecimal(const wide_integer& exact) {
     if (negative_value) magnitude.negate();
     const int top = magnitude.top_bit();
     if (top < 0) return "0x0p+0";
-    int bottom = 0;
-    while (!magnitude.bit(bottom)) ++bottom;
+    const int bottom = magnitude.bottom_bit();
     std::string out = negative_value ? "-0x1" : "0x1";
     if (bottom < top) {
         out += '.';
