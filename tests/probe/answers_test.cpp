@@ -48,8 +48,8 @@ tally brute_force(unit_kind unit, const std::vector<double>& values) {
     std::vector<double> run(values.size());
     do {
         for (std::size_t i = 0; i < order.size(); ++i) run[i] = values[order[i] - 1];
-        auto& [count, first] = found[bits_of(sum_in_unit(c, run))];
-        if (count++ == 0) first = order;
+        auto& result = found[bits_of(sum_in_unit(c, run))];
+        if (result.first++ == 0) result.second = order;
     } while (std::next_permutation(order.begin(), order.end()));
     return found;
 }

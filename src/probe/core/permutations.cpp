@@ -34,6 +34,7 @@ struct state_hash {
 using positions = std::array<std::uint8_t, max_permuted_values>;
 
 struct state {
+    // cppcheck-suppress unusedStructMember
     held_sum sum;
     std::uint64_t orders = 0;
     positions first;  // the first order in lexicographic order, from 0, unused places 0
