@@ -16,6 +16,7 @@
 #include "options.h"
 #include "report.h"
 #include "sink.h"
+#include "terminal.h"
 
 namespace {
 
@@ -121,6 +122,13 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr) return "cannot open '" + *opts.file + "': " + std::strerror(errno);
     if (from_stdin && opts.binary) probe::use_binary_mode(stream);
+    // A terminal waiting for values says so, rather than waiting in silence.
+    if (from_stdin && probe::is_terminal(stream)) {
+        std::fprintf(
+            stderr,
+            "sumprobe: reading values from the terminal; end them with %s (--help for more)\n",
+            std::string(probe::end_of_input_keys()).c_str());
+    }
     auto error = opts.binary ? probe::read_binary(stream, values, notes)
                              : probe::read_text(stream, values, notes);
     if (!from_stdin) std::fclose(stream);

@@ -116,6 +116,63 @@ class Report(unittest.TestCase):
         self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
 
 
+# Wine and its emulated machine write through Windows' runtime to Linux
+# files of their own; the devices and pipes below are this machine's.
+NATIVE = not os.environ.get("SUMORDER_RUNNER")
+
+
+@unittest.skipUnless(NATIVE and os.path.exists("/dev/full"), "a native program and /dev/full")
+class Writes(unittest.TestCase):
+    """Output that cannot be written is exit 2 with the reason, never a
+    silent exit 0: past the 4 KiB stdio buffer, the help and the version,
+    and a pipe closed early while SIGPIPE is ignored."""
+
+    LONG_TRACE = ["--trace", "given/xmm/recursive"] + [str(k) for k in range(300)]
+
+    def test_a_full_device(self):
+        for args in (self.LONG_TRACE, ["--json"] + SUMORDER_VALUES, ["--help"], ["--version"]):
+            with self.subTest(args=args[:2]), open("/dev/full", "wb") as full:
+                result = subprocess.run(COMMAND + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertRegex(result.stderr.decode(), r"^sumprobe: cannot write .*: No space left on device\n$")
+
+    def test_a_pipe_closed_early_with_sigpipe_ignored(self):
+        import signal
+
+        def ignore_sigpipe():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        process = subprocess.Popen(COMMAND + self.LONG_TRACE[:2] + [str(k) for k in range(20000)],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   preexec_fn=ignore_sigpipe)
+        process.stdout.close()
+        stderr = process.stderr.read()
+        self.assertEqual(process.wait(timeout=60), 2)
+        self.assertIn(b"cannot write", stderr)
+
+
+@unittest.skipUnless(NATIVE, "a native program on this machine's pseudo-terminal")
+class Terminal(unittest.TestCase):
+    def test_typed_values_are_asked_for_then_summed(self):
+        master, slave = os.openpty()
+        try:
+            process = subprocess.Popen(COMMAND + ["--config", "given/xmm/recursive"], stdin=slave,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.write(master, b"1 2\n\x04")  # a line, then Ctrl+D at the start of the next
+            out, err = process.communicate(timeout=60)
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(err, b"sumprobe: reading values from the terminal; end them with Ctrl+D "
+                              b"(--help for more)\n")
+        self.assertIn(b"exact sum    3 = 0x1.8p+1", out)
+
+    def test_no_hint_without_a_terminal(self):
+        result = run(["--config", "given/xmm/recursive"], b"1 2\n")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
 class Questions(unittest.TestCase):
     def test_match_names_configurations_and_exits_like_grep(self):
         found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
