@@ -107,6 +107,18 @@ class Report(unittest.TestCase):
         self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
 
+    def test_overflow_gives_infinite_bounds_and_condition_never_nan(self):
+        # The sum of magnitudes overflows: every bound is inf.
+        rows = json.loads(run(["--json", "1e308", "1e308", "-1e308"]).stdout)["rows"]
+        self.assertEqual({row["bound_ulp"] for row in rows}, {"inf"})
+        rows = [line.split() for line in run(["1e308", "1e308", "-1e308"]).stdout.decode().splitlines()
+                if "/" in line]
+        self.assertEqual({row[4] for row in rows}, {"inf"})  # the bound column, "!" after it
+        # The sum itself overflows: its condition number is inf.
+        self.assertIn("\ncondition    inf\n", run(["1.7e308", "1.7e308"]).stdout.decode())
+        doc = json.loads(run(["--json", "1.7e308", "1.7e308"]).stdout)
+        self.assertEqual(doc["condition_number"], "inf")
+
     def test_help_and_version(self):
         help_text = run(["--help"])
         self.assertEqual(help_text.returncode, 0)
@@ -146,8 +158,8 @@ class Writes(unittest.TestCase):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    preexec_fn=ignore_sigpipe)
         process.stdout.close()
-        stderr = process.stderr.read()
-        self.assertEqual(process.wait(timeout=60), 2)
+        _, stderr = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 2)
         self.assertIn(b"cannot write", stderr)
 
 

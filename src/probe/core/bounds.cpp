@@ -40,7 +40,9 @@ double error_bound(const configuration& config, std::size_t count, double magnit
     const auto n = static_cast<double>(count);
     // Values as the unit holds them: a bound on their sum of magnitudes, and
     // on how far their real sum lies from the real sum of the inputs.
-    const double entry_error = r.entry_u * magnitudes + n * r.entry_floor;
+    // (A unit that takes values as they are adds nothing, also where the
+    // sum of magnitudes overflows: 0 * inf would make every bound NaN.)
+    const double entry_error = r.entry_u == 0 ? 0 : r.entry_u * magnitudes + n * r.entry_floor;
     const double held = magnitudes + entry_error;
 
     double method_error = 0;

@@ -30,7 +30,8 @@ std::string notes_text(const input_notes& n) {
 
 std::string condition_text(const analysis& a) {
     if (std::isnan(a.exact)) return "nan";
-    if (a.exact == 0) return "inf";
+    // A sum that cancels to 0 or overflows is infinitely ill-conditioned.
+    if (a.exact == 0 || std::isinf(a.exact)) return "inf";
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.3g", a.magnitudes / std::fabs(a.exact));
     return buffer;
