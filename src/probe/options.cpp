@@ -20,20 +20,28 @@ bool looks_like_number(std::string_view arg) {
 
 parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
 
-// Adds each name of a comma-separated list; false with `error` set.
+// Adds each name of a comma-separated list, a space allowed after each
+// comma; false with `error` set, also for a list that names nothing.
 bool add_configurations(std::string_view list, std::vector<configuration>& configs,
                         std::string& error) {
+    if (list.find_first_not_of(", ") == std::string_view::npos) {
+        error = "'--config' names no configuration";
+        return false;
+    }
     while (true) {
         const auto comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
-        if (!name.empty()) {
-            const parsed_configuration parsed = parse_configuration(name);
-            if (!parsed.config) {
-                error = parsed.error;
-                return false;
-            }
-            configs.push_back(*parsed.config);
+        std::string_view name = list.substr(0, comma);
+        while (name.starts_with(' ')) name.remove_prefix(1);
+        if (name.empty()) {
+            error = "'--config' has an empty name between two commas";
+            return false;
         }
+        const parsed_configuration parsed = parse_configuration(name);
+        if (!parsed.config) {
+            error = parsed.error;
+            return false;
+        }
+        configs.push_back(*parsed.config);
         if (comma == std::string_view::npos) return true;
         list.remove_prefix(comma + 1);
     }
@@ -77,6 +85,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         } else if (name == "-f" || name == "--file") {
             const auto file = value();
             if (!file) return failure("option '" + std::string(name) + "' needs a file name");
+            if (opts.file) return failure("'--file' given twice: values come from one file");
             opts.file = std::string(*file);
         } else if (name == "--config") {
             const auto list = value();
@@ -87,6 +96,8 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             const auto text = value();
             if (!text) return failure("option '--match' needs a value");
             const number n = parse_number(*text);
+            if (n.status == number_status::too_large)
+                return failure("--match: " + quoted(*text) + " is beyond the binary64 range");
             if (n.status != number_status::ok)
                 return failure("--match: " + quoted(*text) + " is not a number");
             opts.matches.push_back(n.value);

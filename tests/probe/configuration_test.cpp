@@ -122,6 +122,13 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--json=yes"}, "takes no value"},
         {{"-f", "data.txt", "1"}, "not both"},
         {{"--binary", "1"}, "not arguments"},
+        {{"--config", "given/xmm/recursive, given/xmm/pairwise", "1"}, ""},
+        {{"--config", "", "1"}, "'--config' names no configuration"},
+        {{"--config", ",", "1"}, "'--config' names no configuration"},
+        {{"--config", "given/xmm/recursive,,given/xmm/kahan", "1"}, "an empty name"},
+        {{"-f", "a.txt", "--file", "b.txt"}, "'--file' given twice"},
+        {{"--match", "1e400", "1"}, "'1e400' is beyond the binary64 range"},
+        {{"--match", "x", "1"}, "'x' is not a number"},
     };
     for (const options_case& c : cases) {
         const parsed_options parsed = parse_options(c.args);
