@@ -1,6 +1,8 @@
 // Text split into numbers as it arrives, and the messages for bad input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,31 @@ TEST(TextInput, BadNumbersNamedWithLineAndColumn) {
             read_in_pieces(text, size, notes, &error);
             EXPECT_NE(error.find(message), std::string::npos) << error;
         }
+    }
+}
+
+// Text as people type and save it: a leading byte order mark, and the
+// typeset minus sign, U+2212, in any piece size.
+TEST(TextInput, ByteOrderMarkAndMinusSign) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "1.5\n\xE2\x88\x92"
+        "10\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    std::vector<double> values;
+    input_notes notes;
+    EXPECT_EQ(read_text(file, values, notes), std::nullopt);
+    std::fclose(file);
+    EXPECT_EQ(values, (std::vector<double>{1.5, -10}));
+    for (const std::size_t size : {1u, 2u, 100u}) {
+        EXPECT_EQ(read_in_pieces("\xE2\x88\x92"
+                                 "0x1p-2 2",
+                                 size, notes),
+                  (std::vector<double>{-0.25, 2}))
+            << size;
     }
 }
 

@@ -147,9 +147,13 @@ std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& val
                                      input_notes& notes) {
     text_reader reader(values, notes);
     std::vector<char> piece(piece_size);
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
-        if (got > 0 && !reader.feed(std::string_view(piece.data(), got))) return reader.error();
+        std::string_view text(piece.data(), got);
+        // The byte order mark that Excel's "CSV UTF-8" and Notepad put first.
+        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+        if (first && text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+        if (!text.empty() && !reader.feed(text)) return reader.error();
         if (got < piece.size()) break;
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);

@@ -28,9 +28,14 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
     length = 0;
     std::size_t sign = 0;
     bool negative = false;
+    // U+2212, the minus sign of typeset text, reads as '-'.
+    constexpr std::string_view minus_sign = "\xE2\x88\x92";
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
         sign = 1;
+    } else if (text.starts_with(minus_sign)) {
+        negative = true;
+        sign = minus_sign.size();
     }
     const std::string_view rest = text.substr(sign);
     const auto signed_value = [&](double magnitude) { return negative ? -magnitude : magnitude; };

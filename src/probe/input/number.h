@@ -1,5 +1,6 @@
 // One number of text input: decimal, C99 hexadecimal (0x1.8p+3), inf or nan,
-// with an optional sign, rounded correctly to binary64.
+// with an optional sign (+, -, or U+2212 in UTF-8), rounded correctly to
+// binary64.
 #pragma once
 
 #include <cstddef>
