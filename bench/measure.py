@@ -7,6 +7,8 @@ inherits the high-water mark of the (much larger) Python that starts it.
 """
 
 import os
+import random
+import struct
 import subprocess
 import time
 
@@ -40,3 +42,23 @@ def run_once(command):
     if process.returncode != 0:
         raise SystemExit(f"{command} failed with status {process.returncode}")
     return usage.ru_utime + usage.ru_stime, elapsed, peak
+
+
+def interleaved(commands, repetitions):
+    """Each command's measurements, the commands taking turns."""
+    samples = {name: [] for name in commands}
+    for _ in range(repetitions):
+        for name, command in commands.items():
+            samples[name].append(run_once(command))
+    return samples
+
+
+def write_values(file, count, decades, seed=20261216):
+    """`count` little-endian binary64 values in (-1, 1) times 10^k, k within
+    +-decades, written in pieces so that this process stays small."""
+    generator = random.Random(seed)
+    piece = 100_000
+    for _ in range(count // piece):
+        file.write(struct.pack(f"<{piece}d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-decades, decades)
+                                               for _ in range(piece))))
+    file.flush()

@@ -8,14 +8,12 @@ as ratios of medians, against
     python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
 """
 
-import random
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 
-from measure import run_once
+from measure import interleaved, write_values
 
 COUNT = 10_000_000
 NUMPY_PYTHON = "/usr/bin/python3"
@@ -29,11 +27,7 @@ def main():
     sumprobe, floor = sys.argv[1:3]
     repetitions = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     with tempfile.NamedTemporaryFile(suffix=".bin") as data:
-        generator = random.Random(20261216)
-        for _ in range(COUNT // 100_000):
-            data.write(struct.pack("<100000d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-8, 8)
-                                                 for _ in range(100_000))))
-        data.flush()
+        write_values(data, COUNT, 8)
         commands = {
             "sumprobe report": [sumprobe, "--binary", "-f", data.name],
             "read and sum_xmm": [floor, data.name],
@@ -44,10 +38,7 @@ def main():
                 f"import numpy; print(numpy.sum(numpy.fromfile({data.name!r}, dtype='<f8')))"]
         else:
             print("numpy: skipped, Debian's python3-numpy is not installed")
-        samples = {name: [] for name in commands}
-        for _ in range(repetitions):
-            for name, command in commands.items():
-                samples[name].append(run_once(command))
+        samples = interleaved(commands, repetitions)
     cpu = {name: statistics.median(c for c, _, _ in runs) for name, runs in samples.items()}
     memory = {name: statistics.median(m for _, _, m in runs) for name, runs in samples.items()}
     spread = {name: (min(c for c, _, _ in runs), max(c for c, _, _ in runs)) for name, runs in samples.items()}

@@ -5,13 +5,11 @@ ratios of medians, output to /dev/null.
     python3 bench/trace_cost.py SUMPROBE [REPETITIONS]
 """
 
-import random
 import statistics
-import struct
 import sys
 import tempfile
 
-from measure import run_once
+from measure import interleaved, write_values
 
 COUNT = 1_000_000
 
@@ -19,12 +17,8 @@ COUNT = 1_000_000
 def main():
     program = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    generator = random.Random(20261216)
     with tempfile.NamedTemporaryFile(suffix=".bin") as data:
-        for _ in range(COUNT // 100_000):
-            data.write(struct.pack("<100000d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-20, 20)
-                                                 for _ in range(100_000))))
-        data.flush()
+        write_values(data, COUNT, 20)
         base = [program, "--binary", "-f", data.name]
         commands = {
             "report": base,
@@ -33,10 +27,7 @@ def main():
             "diff, parting early": base + ["--diff", "ascending/xmm/recursive",
                                            "descending/x87-64/recursive"],
         }
-        samples = {name: [] for name in commands}
-        for _ in range(repetitions):
-            for name, command in commands.items():
-                samples[name].append(run_once(command))
+        samples = interleaved(commands, repetitions)
     memory = {name: statistics.median(m for _, _, m in runs) for name, runs in samples.items()}
     seconds = {name: statistics.median(t for _, t, _ in runs) for name, runs in samples.items()}
     print(f"{COUNT} binary values, medians of {repetitions} interleaved runs")
