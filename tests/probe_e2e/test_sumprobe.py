@@ -115,7 +115,9 @@ class Report(unittest.TestCase):
                 if "/" in line]
         self.assertEqual({row[4] for row in rows}, {"inf"})  # the bound column, "!" after it
         # The sum itself overflows: its condition number is inf.
-        self.assertIn("\ncondition    inf\n", run(["1.7e308", "1.7e308"]).stdout.decode())
+        # (Windows' C runtime writes text mode: CR LF.)
+        report = run(["1.7e308", "1.7e308"]).stdout.decode().replace("\r\n", "\n")
+        self.assertIn("\ncondition    inf\n", report)
         doc = json.loads(run(["--json", "1.7e308", "1.7e308"]).stdout)
         self.assertEqual(doc["condition_number"], "inf")
 
