@@ -2,6 +2,7 @@
 // made this number?".
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ namespace probe {
 
 struct unit_match {
     unit_kind unit = unit_kind::xmm;
-    std::size_t total = 0;  // orders of the values
+    std::uint64_t total = 0;  // orders of the values
     order_result result;    // how many give the value, and one of them
 };
 

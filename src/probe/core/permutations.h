@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -32,13 +33,13 @@ public:
 
 struct order_result {
     double value = 0;
-    std::size_t orders = 0;            // how many orders give it
+    std::uint64_t orders = 0;          // how many orders give it: up to 16!, past 32 bits
     std::vector<std::size_t> example;  // one of them, as input positions from 1
 };
 
 struct unit_orders {
     unit_kind unit = unit_kind::xmm;
-    std::size_t orders = 0;             // n!
+    std::uint64_t orders = 0;           // n!
     std::vector<order_result> results;  // distinct values, smallest first
 };
 
