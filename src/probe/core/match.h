@@ -16,7 +16,7 @@ namespace probe {
 struct unit_match {
     unit_kind unit = unit_kind::xmm;
     std::uint64_t total = 0;  // orders of the values
-    order_result result;    // how many give the value, and one of them
+    order_result result;      // how many give the value, and one of them
 };
 
 struct match_result {
