@@ -59,7 +59,6 @@ public:
 
     const configuration& config() const { return config_; }
     const unit_stepper& unit() const { return unit_; }
-    std::size_t steps() const { return positions_.size(); }
 
     // The next step into `step`; false once every value is added.
     bool next(trace_step& step);
