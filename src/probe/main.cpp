@@ -14,6 +14,7 @@
 #include "configuration.h"
 #include "input.h"
 #include "options.h"
+#include "quoted.h"
 #include "report.h"
 #include "sink.h"
 #include "terminal.h"
@@ -43,10 +44,15 @@ std::string help_text() {
         "\n"
         "Values come from the arguments, or from standard input when there are none:\n"
         "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
-        "whitespace or commas.\n"
+        "whitespace or commas. Text that could mean something else (1,5 or 1,234 or\n"
+        "lines of a table) is refused, with what to pass instead.\n"
         "\n"
         "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
         "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
+        "      --decimal-comma\n"
+        "                     read 1,5 as 1.5; semicolons, tabs and spaces separate values\n"
+        "      --all-fields   sum every field of lines of delimited fields (a table)\n"
+        "      --skip-empty   pass over empty fields (1,,3) rather than refuse them\n"
         "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
         "      --json         write the report, or the answer below, as JSON\n"
         "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
@@ -107,10 +113,11 @@ int write(const std::string& text) {
     return out.finish();
 }
 
-std::optional<std::string> read_arguments(const std::vector<std::string_view>& args,
-                                          std::vector<double>& values, probe::input_notes& notes) {
+std::optional<std::string> read_arguments(const probe::options& opts, std::vector<double>& values,
+                                          probe::input_notes& notes) {
+    const auto& args = opts.values;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        probe::text_reader reader(values, notes, "argument " + std::to_string(i + 1));
+        probe::text_reader reader(values, notes, opts.format, "argument " + std::to_string(i + 1));
         if (!reader.feed(args[i]) || !reader.finish()) return reader.error();
     }
     return std::nullopt;
@@ -120,7 +127,8 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
                                        probe::input_notes& notes) {
     const bool from_stdin = !opts.file || *opts.file == "-";
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
-    if (stream == nullptr) return "cannot open '" + *opts.file + "': " + std::strerror(errno);
+    if (stream == nullptr)
+        return "cannot open " + probe::quoted(*opts.file) + ": " + std::strerror(errno);
     if (from_stdin && opts.binary) probe::use_binary_mode(stream);
     // A terminal waiting for values says so, rather than waiting in silence.
     if (from_stdin && probe::is_terminal(stream)) {
@@ -130,9 +138,11 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
             std::string(probe::end_of_input_keys()).c_str());
     }
     auto error = opts.binary ? probe::read_binary(stream, values, notes)
-                             : probe::read_text(stream, values, notes);
+                             : probe::read_text(stream, values, notes, opts.format);
     if (!from_stdin) std::fclose(stream);
-    if (error && opts.file) *error = (from_stdin ? "standard input" : *opts.file) + ": " + *error;
+    if (error)
+        *error = (from_stdin ? std::string("standard input") : probe::quoted(*opts.file)) + ": " +
+                 *error;
     return error;
 }
 
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     std::vector<double> values;
     probe::input_notes notes;
     const auto error = opts.values.empty() ? read_stream(opts, values, notes)
-                                           : read_arguments(opts.values, values, notes);
+                                           : read_arguments(opts, values, notes);
     if (error) return fail(*error);
     if (values.empty()) return fail("no values to sum");
 

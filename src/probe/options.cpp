@@ -82,6 +82,12 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             opts.json = true;
         } else if (name == "--binary") {
             opts.binary = true;
+        } else if (name == "--all-fields") {
+            opts.format.all_fields = true;
+        } else if (name == "--decimal-comma") {
+            opts.format.decimal_comma = true;
+        } else if (name == "--skip-empty") {
+            opts.format.skip_empty = true;
         } else if (name == "-f" || name == "--file") {
             const auto file = value();
             if (!file) return failure("option '" + std::string(name) + "' needs a file name");
@@ -141,6 +147,11 @@ parsed_options parse_options(std::span<const std::string_view> args) {
     if (opts.binary && !opts.values.empty()) {
         return failure("--binary reads a file or standard input, not arguments");
     }
+    if (opts.binary &&
+        (opts.format.all_fields || opts.format.decimal_comma || opts.format.skip_empty))
+        return failure("--all-fields, --decimal-comma and --skip-empty read text, not --binary");
+    if (opts.format.all_fields && opts.format.decimal_comma)
+        return failure("--decimal-comma reads commas inside numbers; --all-fields splits at them");
     return {opts, {}};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "input.h"
 
 namespace probe {
 
@@ -17,6 +18,7 @@ struct options {
     bool version = false;
     bool json = false;
     bool binary = false;
+    text_format format;                  // how text is split into values
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
     // The questions asked instead of the report; at most one kind.

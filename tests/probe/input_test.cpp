@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "input.h"
@@ -12,12 +13,13 @@
 namespace {
 
 using namespace probe;
+using namespace std::literals;
 
 // Feeds `text` in pieces of `size` bytes.
 std::vector<double> read_in_pieces(std::string_view text, std::size_t size, input_notes& notes,
-                                   std::string* error = nullptr) {
+                                   std::string* error = nullptr, text_format format = {}) {
     std::vector<double> values;
-    text_reader reader(values, notes);
+    text_reader reader(values, notes, format);
     bool ok = true;
     for (std::size_t i = 0; ok && i < text.size(); i += size)
         ok = reader.feed(text.substr(i, size));
@@ -28,13 +30,93 @@ std::vector<double> read_in_pieces(std::string_view text, std::size_t size, inpu
 
 TEST(TextInput, NumbersCutBetweenPiecesAreJoined) {
     const std::string text = "1e20, 17\n-10,130\t-1e20\r\n0x1.8p+3 0.1,,1e-400\n";
+    const text_format every_field{.all_fields = true, .skip_empty = true};
     for (const std::size_t size : {1u, 2u, 3u, 7u, 1000u}) {
         input_notes notes;
-        const auto values = read_in_pieces(text, size, notes);
+        const auto values = read_in_pieces(text, size, notes, nullptr, every_field);
         EXPECT_EQ(values, (std::vector<double>{1e20, 17, -10, 130, -1e20, 12, 0.1, 0})) << size;
         EXPECT_EQ(notes.rounded, 2u) << size;
         EXPECT_EQ(notes.underflowed, 1u) << size;
+        EXPECT_EQ(notes.skipped, 1u) << size;
     }
+}
+
+// What stays a list: whitespace in any layout (numpy.savetxt's, a 2-D array
+// included), one line of comma-separated values, and commas that no other
+// convention could read as part of a number.
+TEST(TextInput, ListsStayLists) {
+    const std::pair<std::string_view, std::vector<double>> cases[] = {
+        {"1 2\n3 4\n", {1, 2, 3, 4}},
+        {"1.0e+00 2.5e-01\n-3.0e+00 4.0e+00\n", {1, 0.25, -3, 4}},
+        {"1, 2, 3", {1, 2, 3}},
+        {"1,2,3", {1, 2, 3}},
+        {"1.5,2.25,1e3", {1.5, 2.25, 1000}},
+        {"10, 20\n30\n", {10, 20, 30}},
+    };
+    for (const auto& [text, expected] : cases) {
+        for (const std::size_t size : {1u, 2u, 100u}) {
+            input_notes notes;
+            std::string error;
+            EXPECT_EQ(read_in_pieces(text, size, notes, &error), expected) << text << " " << error;
+            EXPECT_EQ(error, "") << text;
+        }
+    }
+}
+
+// Text that another convention reads otherwise is refused, never guessed at:
+// each message says where, and what to pass instead.
+TEST(TextInput, MisreadingsRefused) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"1,5\n2,25\n", "line 1, column 1: '1,5' could be one number"},
+        {"7 -3,25", "line 1, column 3: '-3,25' could be one number"},
+        {"1.234,56", "'1.234,56' could be one number"},
+        {"1,234,567", "'1,234,567' could be one number"},
+        {"2 1,234.5e2", "column 3: '1,234.5e2' could be one number"},
+        {"1, 2\n3, 4\n", "line 2, column 1: lines 1 and 2 hold fields separated by ','"},
+        {"1\t2\n\n3\t4\n", "line 3, column 1: lines 1 and 3 hold fields separated by tabs"},
+        {"1;2", "line 1, column 2: ';' separates fields"},
+        {"1,,3", "line 1, column 3: an empty field before this ','"},
+        {",1", "line 1, column 1: an empty field before this ','"},
+        {"1, 2,\n", "line 1, column 6: an empty field at the end of the line"},
+        {"1 2\x00 3"sv, "line 1, column 4: byte 0x00 is not text; pass --binary"},
+        {"price,qty\n", "'price' is not a number; if line 1 names the columns"},
+        {"1\xC2\xA0"
+         "000",
+         "'1\xC2\xA0"
+         "000' is not a number (U+00A0 is not read)"},
+    };
+    for (const auto& [text, message] : cases) {
+        for (const std::size_t size : {1u, 3u, 100u}) {
+            input_notes notes;
+            std::string error;
+            read_in_pieces(text, size, notes, &error);
+            EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
+        }
+    }
+}
+
+// What the user may say the text means instead.
+TEST(TextInput, FormatsTheUserNames) {
+    const text_format decimal_comma{.decimal_comma = true};
+    const text_format every_field{.all_fields = true};
+    const text_format skip{.skip_empty = true};
+    const std::tuple<std::string_view, text_format, std::vector<double>> cases[] = {
+        {"1,5;2,25\n-0,5\t1e1\n", decimal_comma, {1.5, 2.25, -0.5, 10}},
+        {"1,5\n2,25\n", every_field, {1, 5, 2, 25}},
+        {"1;2\n3;4", every_field, {1, 2, 3, 4}},
+        {"1,,2,\n", skip, {1, 2}},
+    };
+    for (const auto& [text, format, expected] : cases) {
+        input_notes notes;
+        std::string error;
+        EXPECT_EQ(read_in_pieces(text, 2, notes, &error, format), expected) << text << error;
+    }
+    input_notes notes;
+    std::string error;
+    read_in_pieces("1.234,5", 100, notes, &error, decimal_comma);
+    EXPECT_EQ(error,
+              "line 1, column 1: '1.234,5' has a '.', which --decimal-comma does not read; write "
+              "numbers without digit grouping");
 }
 
 TEST(TextInput, NotesSpecialValues) {
@@ -50,7 +132,8 @@ TEST(TextInput, BadNumbersNamedWithLineAndColumn) {
     const std::pair<std::string, std::string_view> cases[] = {
         {"1 2\n  3 x4 5", "line 2, column 5: 'x4' is not a number"},
         {"1e400", "line 1, column 1: '1e400' is beyond the binary64 range"},
-        {"1,\n,\n\n  12\x1b[2Jz", "line 4, column 3: '12?[2Jz' is not a number"},
+        {"1\n\n\n  12\x1b[2Jz", "line 4, column 5: byte 0x1B is not text"},
+        {"1\n  12\x7F", "line 2, column 5: byte 0x7F is not text"},
         {"7 " + std::string(50, '9') + "q", "is not a number"},
     };
     for (const auto& [text, message] : cases) {
@@ -91,7 +174,7 @@ TEST(TextInput, ByteOrderMarkAndMinusSign) {
 TEST(TextInput, ArgumentsNamedByPlace) {
     std::vector<double> values;
     input_notes notes;
-    text_reader reader(values, notes, "argument 3");
+    text_reader reader(values, notes, {}, "argument 3");
     EXPECT_FALSE(reader.feed("1,abc") && reader.finish());
     EXPECT_EQ(reader.error(), "argument 3, column 3: 'abc' is not a number");
 }

@@ -88,7 +88,7 @@ class Report(unittest.TestCase):
         self.assertEqual(doc["spread"]["distinct"], 3)
 
     def test_input_from_stdin_file_and_binary(self):
-        text = b"1e20, 17\n-10,130 -1e20\n"
+        text = b"1e20 17\n-10, 130 -1e20\r\n"
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
             path = os.path.join(directory, "values.txt")
             with open(path, "wb") as f:
@@ -104,7 +104,7 @@ class Report(unittest.TestCase):
 
     def test_notes_from_input(self):
         doc = json.loads(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)
-        self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1})
+        self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1, "skipped": 0})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
 
     def test_overflow_gives_infinite_bounds_and_condition_never_nan(self):
@@ -228,11 +228,20 @@ class BadInput(unittest.TestCase):
             missing = os.path.join(directory, "missing.txt")
             cases = [
                 (["1", "x2"], None, "argument 2, column 1: 'x2' is not a number"),
-                ([], b"1 2\n3 abc\n", "line 2, column 3: 'abc' is not a number"),
+                ([], b"1 2\n3 abc\n", "standard input: line 2, column 3: 'abc' is not a number"),
+                ([], b"1,5\n2,25\n", "line 1, column 1: '1,5' could be one number, with a decimal comma"),
+                (["1.234,56"], None, "argument 1, column 1: '1.234,56' could be one number"),
+                ([], b"price,qty\n1.5,2\n", "'price' is not a number; if line 1 names the columns"),
+                ([], b"1.5;2\n", "';' separates fields"),
+                ([], b"1.5\t2\n3\t4\n", "lines 1 and 2 hold fields separated by tabs"),
+                ([], b"1,,3\n", "line 1, column 3: an empty field"),
+                ([], b"1 2 \0\0\0", "line 1, column 5: byte 0x00 is not text; pass --binary"),
+                (["--all-fields", "--decimal-comma", "1"], None, "--all-fields splits at them"),
                 (["1e400"], None, "'1e400' is beyond the binary64 range"),
                 (["--binary", "-f", odd], None, "13 bytes is not a whole number of 8-byte"),
                 (["-f", missing], None, "cannot open '" + missing + "'"),
-                ([], b" \n,\n", "no values to sum"),
+                (["-f", missing + "\x1b[2J"], None, "cannot open '" + missing + "\\x1B[2J'"),
+                ([], b" \n\r\n", "no values to sum"),
                 (["--frobnicate", "1"], None, "unknown option '--frobnicate'"),
                 (["--config", "given/x87-64/pairwise", "1"], None, "the x87 units take only the recursive method"),
                 (["--config", "sideways/xmm/recursive", "1"], None, "unknown order 'sideways'"),

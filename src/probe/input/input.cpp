@@ -2,33 +2,67 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "number.h"
+#include "quoted.h"
 
 namespace probe {
 namespace {
 
-constexpr std::array<bool, 256> separators = [] {
-    std::array<bool, 256> table{};
-    for (const char c : {' ', '\t', '\n', '\r', '\v', '\f', ','})
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
+// Digit patterns that another convention gives a meaning to.
+bool is_digits(std::string_view t) {
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-bool is_separator(char c) { return separators[static_cast<unsigned char>(c)]; }
+std::string_view without_sign(std::string_view t) {
+    if (t.starts_with('+') || t.starts_with('-')) t.remove_prefix(1);
+    return t;
+}
 
-// A token as a message shows it: printable ASCII only, and not too long.
-std::string shown(std::string_view token) {
-    constexpr std::size_t longest = 40;
-    std::string out;
-    for (const char c : token.substr(0, longest)) {
-        out += (c >= 0x20 && c < 0x7F) ? c : '?';
+// `t` without the exponent that ends it, if any; "x" for a malformed one.
+std::string_view without_exponent(std::string_view t) {
+    const auto e = t.find_first_of("eE");
+    if (e == std::string_view::npos) return t;
+    std::string_view exponent = t.substr(e + 1);
+    if (exponent.starts_with('+') || exponent.starts_with('-')) exponent.remove_prefix(1);
+    return is_digits(exponent) ? t.substr(0, e) : std::string_view{"x"};
+}
+
+// Before a decimal comma: 1, 12 or 1.234.567, digits grouped by dots.
+bool integer_part(std::string_view t) {
+    t = without_sign(t);
+    std::size_t dot = t.find('.');
+    if (!is_digits(t.substr(0, dot))) return false;
+    while (dot != std::string_view::npos) {
+        t.remove_prefix(dot + 1);
+        dot = t.find('.');
+        const std::string_view group = t.substr(0, dot);
+        if (group.size() != 3 || !is_digits(group)) return false;
     }
-    if (token.size() > longest) out += "...";
-    return out;
+    return true;
+}
+
+// After a decimal comma: digits, and an exponent.
+bool fraction_part(std::string_view t) { return is_digits(without_exponent(t)); }
+
+// The first of digits grouped by commas: one to three digits.
+bool leading_group(std::string_view t) {
+    t = without_sign(t);
+    return t.size() <= 3 && is_digits(t);
+}
+
+// The last group: three digits, then perhaps a fraction and an exponent.
+bool last_group(std::string_view t) {
+    t = without_exponent(t);
+    if (t.size() < 3 || !is_digits(t.substr(0, 3))) return false;
+    const std::string_view fraction = t.substr(3);
+    return fraction.empty() ||
+           (fraction[0] == '.' && (fraction.size() == 1 || is_digits(fraction.substr(1))));
 }
 
 void note_value(double x, input_notes& notes) {
@@ -61,19 +95,55 @@ std::size_t bytes_left(std::FILE* stream) {
 
 }  // namespace
 
+text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
+                         std::string place)
+    : values_(values), notes_(notes), format_(format), place_(std::move(place)) {
+    roles_.fill(role::token);
+    for (int c = 0; c < 0x20; ++c) roles_[static_cast<std::size_t>(c)] = role::control;
+    roles_[0x7F] = role::control;
+    for (const char c : {' ', '\r', '\v', '\f'})
+        roles_[static_cast<unsigned char>(c)] = role::blank;
+    roles_['\t'] = role::tab;
+    roles_['\n'] = role::newline;
+    const bool semicolon_delimits = format.decimal_comma || format.all_fields;
+    roles_[','] = format.decimal_comma ? role::token : role::delimiter;
+    roles_[';'] = semicolon_delimits ? role::delimiter : role::semicolon;
+}
+
+bool text_reader::fail(std::size_t line, std::size_t column, const std::string& what) {
+    error_ = place_.empty() ? "line " + std::to_string(line) : place_;
+    error_ += ", column " + std::to_string(column) + ": " + what;
+    return false;
+}
+
 bool text_reader::take(std::string_view token, std::size_t line, std::size_t column) {
-    return store(parse_number(token), token, line, column);
+    if (!format_.decimal_comma) return store(parse_number(token), token, line, column);
+    // 1,5 is read as 1.5; a '.' as well would be digit grouping, not read.
+    if (token.find('.') != std::string_view::npos) {
+        return fail(line, column,
+                    quoted(token) +
+                        " has a '.', which --decimal-comma does not read; write numbers without "
+                        "digit grouping");
+    }
+    std::string text(token);
+    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+    return store(parse_number(text), token, line, column);
 }
 
 bool text_reader::store(const number& n, std::string_view token, std::size_t line,
                         std::size_t column) {
     if (n.status != number_status::ok) {
-        const std::string where = (place_.empty() ? "line " + std::to_string(line) : place_) +
-                                  ", column " + std::to_string(column) + ": '" + shown(token) +
-                                  "' ";
-        error_ = where + (n.status == number_status::not_a_number ? "is not a number"
-                                                                  : "is beyond the binary64 range");
-        return false;
+        std::string what = quoted(token);
+        if (n.status == number_status::too_large)
+            return fail(line, column, what + " is beyond the binary64 range");
+        what += " is not a number";
+        if (const std::string character = first_non_ascii(token); !character.empty()) {
+            what += " (" + character + " is not read)";
+        } else if (place_.empty() && line == 1 && !token.empty() &&
+                   std::isalpha(static_cast<unsigned char>(token[0]))) {
+            what += "; if line 1 names the columns of a table, pass --column NAME";
+        }
+        return fail(line, column, what);
     }
     if (values_.size() == max_values) {
         error_ = "more than " + std::to_string(max_values) + " values";
@@ -83,43 +153,188 @@ bool text_reader::store(const number& n, std::string_view token, std::size_t lin
     if (!n.exact) ++notes_.rounded;
     if (n.underflowed) ++notes_.underflowed;
     note_value(n.value, notes_);
+
+    field_open_ = true;
+    ++line_values_;
+    if (!word_joined_) return true;
+    // Values joined by a comma: 1,5 and 1,234 mean one number elsewhere.
+    if (word_values_ == 1) {
+        decimal_possible_ = decimal_possible_ && fraction_part(token);
+    } else {
+        decimal_possible_ = false;
+        // A group between two others is three digits exactly.
+        if (!group_before_) grouping_possible_ = false;
+    }
+    group_before_ = token.size() == 3 && is_digits(token);
+    grouping_possible_ = grouping_possible_ && last_group(token);
+    constexpr std::size_t longest_word = 80;
+    if (word_.size() < longest_word) {
+        word_ += ',';
+        word_.append(token);
+    }
+    ++word_values_;
+    word_joined_ = false;
+    return true;
+}
+
+bool text_reader::begin_value(std::string_view token, std::size_t line, std::size_t column,
+                              bool comma_follows) {
+    if (word_joined_ || !comma_follows) return true;
+    // The first of values joined by commas: which readings as one number it allows.
+    word_.assign(token.substr(0, 80));
+    word_line_ = line;
+    word_column_ = column;
+    word_values_ = 1;
+    decimal_possible_ = integer_part(token);
+    grouping_possible_ = leading_group(token);
+    group_before_ = false;
+    return true;
+}
+
+bool text_reader::delimiter(char c) {
+    if (!field_open_) {
+        if (!format_.skip_empty) {
+            std::string what = "an empty field before this ";
+            what += quoted(std::string_view(&c, 1));
+            return fail(line_, column_, what + "; pass --skip-empty to pass over empty fields");
+        }
+        ++notes_.skipped;
+    }
+    field_open_ = false;
+    delimited_ = true;
+    delimiter_char_ = c;
+    delimiter_column_ = column_;
+    if (word_joined_) return end_word();  // two delimiters in a row
+    word_joined_ = word_values_ > 0;
+    return true;
+}
+
+bool text_reader::end_word() {
+    const bool ambiguous =
+        word_values_ >= 2 && (decimal_possible_ || grouping_possible_) && !format_.all_fields;
+    word_values_ = 0;
+    word_joined_ = false;
+    if (!ambiguous) return true;
+    return fail(word_line_, word_column_,
+                quoted(word_) +
+                    " could be one number, with a decimal comma or digits grouped by commas, or "
+                    "several values; pass --decimal-comma to read 1,5 as 1.5, --column N to read "
+                    "one column of a table, or --all-fields if the commas separate values");
+}
+
+bool text_reader::end_line() {
+    if (!field_open_ && delimiter_column_ != 0) {
+        if (!format_.skip_empty) {
+            return fail(line_, delimiter_column_ + 1,
+                        "an empty field at the end of the line; pass --skip-empty to pass over "
+                        "empty fields");
+        }
+        ++notes_.skipped;
+    }
+    if (delimited_ && line_values_ >= 2 && !format_.all_fields) {
+        if (table_lines_++ == 0) {
+            first_table_line_ = line_;
+        } else {
+            std::string what = "lines " + std::to_string(first_table_line_) + " and " +
+                               std::to_string(line_) + " hold fields separated by ";
+            what += delimiter_char_ == '\t' ? std::string("tabs")
+                                            : quoted(std::string_view(&delimiter_char_, 1));
+            return fail(line_, 1,
+                        what +
+                            ", as a table does; pass --column N to sum one column, or "
+                            "--all-fields to sum every field");
+        }
+    }
+    field_open_ = false;
+    delimited_ = false;
+    delimiter_column_ = 0;
+    line_values_ = 0;
     return true;
 }
 
 bool text_reader::feed(std::string_view piece) {
     std::size_t i = 0;
     const std::size_t size = piece.size();
+    const auto role_of = [&](std::size_t k) {
+        return roles_[static_cast<unsigned char>(piece[k])];
+    };
+    const auto token_end = [&](std::size_t k) {
+        while (k < size && role_of(k) == role::token) ++k;
+        return k;
+    };
     if (!pending_.empty()) {
         // The rest of the number that the last piece cut.
-        std::size_t end = 0;
-        while (end < size && !is_separator(piece[end])) ++end;
+        const std::size_t end = token_end(0);
+        constexpr std::size_t longest_token = 1 << 20;
+        if (pending_.size() + end > longest_token) {
+            return fail(pending_line_, pending_column_, quoted(pending_) + " is not a number");
+        }
         pending_.append(piece.substr(0, end));
         column_ += end;
         i = end;
         if (i == size) return true;
         std::string token;
         token.swap(pending_);
-        if (!take(token, pending_line_, pending_column_)) return false;
+        if (!begin_value(token, pending_line_, pending_column_, piece[end] == ',') ||
+            !take(token, pending_line_, pending_column_))
+            return false;
     }
     while (i < size) {
         const char c = piece[i];
-        if (is_separator(c)) {
-            if (c == '\n') {
+        switch (role_of(i)) {
+            case role::token:
+                break;
+            case role::blank:
+                if (!end_word()) return false;
+                ++column_;
+                ++i;
+                continue;
+            case role::tab:
+                if (!end_word()) return false;
+                if (field_open_) {
+                    delimited_ = true;
+                    delimiter_char_ = '\t';
+                }
+                ++column_;
+                ++i;
+                continue;
+            case role::newline:
+                if (!end_word() || !end_line()) return false;
                 ++line_;
                 column_ = 1;
-            } else {
+                ++i;
+                continue;
+            case role::delimiter:
+                if (!delimiter(c)) return false;
                 ++column_;
+                ++i;
+                continue;
+            case role::semicolon:
+                return fail(line_, column_,
+                            "';' separates fields, as in a table with decimal commas; pass "
+                            "--column N to sum one column (with --decimal-comma to read 1,5 as "
+                            "1.5), or --all-fields to sum every field");
+            case role::control: {
+                char name[8];
+                std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned char>(c));
+                return fail(line_, column_,
+                            std::string("byte ") + name +
+                                " is not text; pass --binary to read binary values");
             }
-            ++i;
-            continue;
         }
         // The number is read where it starts; a separator must follow it.
-        std::size_t length = 0;
-        const number n = parse_number_prefix(piece.substr(i), length);
-        std::size_t end = i + length;
-        if (end < size && !is_separator(piece[end])) {
-            while (end < size && !is_separator(piece[end])) ++end;
-            if (end < size) return store({}, piece.substr(i, end - i), line_, column_);
+        std::size_t end = i;
+        number n;
+        if (format_.decimal_comma) {
+            end = token_end(i);
+        } else {
+            std::size_t length = 0;
+            n = parse_number_prefix(piece.substr(i), length);
+            end = i + length;
+        }
+        if (end < size && role_of(end) == role::token) {
+            end = token_end(end);
+            n = {};
         }
         if (end == size) {
             // It may go on in the next piece.
@@ -129,7 +344,11 @@ bool text_reader::feed(std::string_view piece) {
             column_ += end - i;
             return true;
         }
-        if (!store(n, piece.substr(i, end - i), line_, column_)) return false;
+        const std::string_view token = piece.substr(i, end - i);
+        if (!begin_value(token, line_, column_, piece[end] == ',')) return false;
+        if (!(format_.decimal_comma ? take(token, line_, column_)
+                                    : store(n, token, line_, column_)))
+            return false;
         column_ += end - i;
         i = end;
     }
@@ -137,15 +356,19 @@ bool text_reader::feed(std::string_view piece) {
 }
 
 bool text_reader::finish() {
-    if (pending_.empty()) return true;
-    std::string token;
-    token.swap(pending_);
-    return take(token, pending_line_, pending_column_);
+    if (!pending_.empty()) {
+        std::string token;
+        token.swap(pending_);
+        if (!begin_value(token, pending_line_, pending_column_, false) ||
+            !take(token, pending_line_, pending_column_))
+            return false;
+    }
+    return end_word() && end_line();
 }
 
 std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
-                                     input_notes& notes) {
-    text_reader reader(values, notes);
+                                     input_notes& notes, text_format format) {
+    text_reader reader(values, notes, format);
     std::vector<char> piece(piece_size);
     for (bool first = true;; first = false) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);

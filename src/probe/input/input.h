@@ -1,7 +1,8 @@
-// The values to sum, read from text (whitespace- or comma-separated numbers)
-// or from little-endian binary64, with what reading them noticed.
+// The values to sum, read from text (a list of numbers separated by
+// whitespace or commas) or from binary, with what reading them noticed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -20,6 +21,17 @@ struct input_notes {
     std::size_t subnormal = 0;
     std::size_t infinite = 0;
     std::size_t nan = 0;
+    std::size_t skipped = 0;  // empty fields passed over at the user's word
+};
+
+// How a list of numbers in text is split. By default whitespace and commas
+// separate values, and text that another convention would read otherwise
+// (1,5 with a decimal comma, 1,234 with digit grouping, lines of delimited
+// fields that make a table) is refused rather than guessed at.
+struct text_format {
+    bool all_fields = false;     // every field of a table is a value; 1,5 is two
+    bool decimal_comma = false;  // 1,5 is 1.5; semicolons, tabs and spaces separate
+    bool skip_empty = false;     // an empty field is passed over and counted
 };
 
 // The kernels count in 32 bits.
@@ -31,8 +43,8 @@ inline constexpr std::size_t max_values = 2147483647;
 class text_reader {
 public:
     // Messages name `place` (an argument, say) instead of a line, if given.
-    text_reader(std::vector<double>& values, input_notes& notes, std::string place = {})
-        : values_(values), notes_(notes), place_(std::move(place)) {}
+    text_reader(std::vector<double>& values, input_notes& notes, text_format format = {},
+                std::string place = {});
 
     // False at the first bad number; error() then says which and where.
     bool feed(std::string_view piece);
@@ -40,24 +52,56 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // A byte's part in splitting: within a value, or separating values.
+    enum class role : unsigned char { token, blank, tab, newline, delimiter, semicolon, control };
+
     bool take(std::string_view token, std::size_t line, std::size_t column);
     bool store(const number& n, std::string_view token, std::size_t line, std::size_t column);
+    bool begin_value(std::string_view token, std::size_t line, std::size_t column,
+                     bool comma_follows);
+    bool delimiter(char c);
+    bool end_word();
+    bool end_line();
+    bool fail(std::size_t line, std::size_t column, const std::string& what);
 
     std::vector<double>& values_;
     input_notes& notes_;
+    text_format format_;
     std::string place_;
+    std::array<role, 256> roles_;
     std::string pending_;  // a number that the end of the last piece cut
     std::size_t pending_line_ = 1;
     std::size_t pending_column_ = 1;
     std::size_t line_ = 1;
     std::size_t column_ = 1;  // of the next byte
+
+    // The fields of this line: whether one is open (a value and no delimiter
+    // after it yet), and where the last delimiter is when none is.
+    bool field_open_ = false;
+    bool delimited_ = false;  // a delimiter, or a tab, came after a value
+    std::size_t delimiter_column_ = 0;
+    char delimiter_char_ = 0;
+    std::size_t line_values_ = 0;
+    std::size_t table_lines_ = 0;  // lines of two or more delimited values
+    std::size_t first_table_line_ = 0;
+
+    // Values joined by commas with nothing between, as in 1,5 or 1,234,567:
+    // which other reading of them is still possible.
+    std::size_t word_values_ = 0;
+    bool word_joined_ = false;  // the last byte was a comma after a value
+    bool decimal_possible_ = false;
+    bool grouping_possible_ = false;
+    bool group_before_ = false;  // the last value was three digits alone
+    std::string word_;
+    std::size_t word_line_ = 0;
+    std::size_t word_column_ = 0;
     std::string error_;
 };
 
 // Reads a whole stream. On failure the message (without the program's name)
 // is returned, and nothing is added to `values` that a caller should use.
 std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
-                                     input_notes& notes);
+                                     input_notes& notes, text_format format = {});
 std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
                                        input_notes& notes);
 

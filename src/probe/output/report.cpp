@@ -22,6 +22,10 @@ std::string notes_text(const input_notes& n) {
     if (n.subnormal > 0) parts.push_back(std::to_string(n.subnormal) + " subnormal");
     if (n.infinite > 0) parts.push_back(std::to_string(n.infinite) + " infinite");
     if (n.nan > 0) parts.push_back(std::to_string(n.nan) + " NaN");
+    if (n.skipped > 0) {
+        parts.push_back(std::to_string(n.skipped) +
+                        (n.skipped == 1 ? " empty field skipped" : " empty fields skipped"));
+    }
     if (parts.empty()) return "every value exact as given";
     std::string text;
     for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
@@ -96,7 +100,8 @@ std::string json_report(const analysis& a, const input_notes& notes) {
                     {"underflowed", notes.underflowed},
                     {"subnormal", notes.subnormal},
                     {"infinite", notes.infinite},
-                    {"nan", notes.nan}};
+                    {"nan", notes.nan},
+                    {"skipped", notes.skipped}};
     const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
     auto rows = json::array();
     for (const row& r : a.rows) {
