@@ -17,6 +17,7 @@
 #include "quoted.h"
 #include "report.h"
 #include "sink.h"
+#include "source.h"
 #include "terminal.h"
 
 namespace {
@@ -48,7 +49,10 @@ std::string help_text() {
         "lines of a table) is refused, with what to pass instead.\n"
         "\n"
         "  -f, --file FILE    read the values from FILE ('-' is standard input)\n"
-        "      --binary       read little-endian binary64 values, as numpy's tofile writes\n"
+        "      --binary[=TYPE]\n"
+        "                     read binary values as numpy's tofile writes them, of TYPE\n"
+        "                     f64 (the default), f32, f64be or f32be; a .npy file is\n"
+        "                     read by its header, with or without --binary\n"
         "      --decimal-comma\n"
         "                     read 1,5 as 1.5; semicolons, tabs and spaces separate values\n"
         "      --all-fields   sum every field of lines of delimited fields (a table)\n"
@@ -117,7 +121,8 @@ std::optional<std::string> read_arguments(const probe::options& opts, std::vecto
                                           probe::input_notes& notes) {
     const auto& args = opts.values;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        probe::text_reader reader(values, notes, opts.format, "argument " + std::to_string(i + 1));
+        probe::text_reader reader(values, notes, opts.input.format,
+                                  "argument " + std::to_string(i + 1));
         if (!reader.feed(args[i]) || !reader.finish()) return reader.error();
     }
     return std::nullopt;
@@ -129,20 +134,23 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr)
         return "cannot open " + probe::quoted(*opts.file) + ": " + std::strerror(errno);
-    if (from_stdin && opts.binary) probe::use_binary_mode(stream);
     // A terminal waiting for values says so, rather than waiting in silence.
     if (from_stdin && probe::is_terminal(stream)) {
         std::fprintf(
             stderr,
             "sumprobe: reading values from the terminal; end them with %s (--help for more)\n",
             std::string(probe::end_of_input_keys()).c_str());
+    } else if (from_stdin) {
+        // Bytes as they are, for binary and .npy input; text reads CR as a blank.
+        probe::use_binary_mode(stream);
     }
-    auto error = opts.binary ? probe::read_binary(stream, values, notes)
-                             : probe::read_text(stream, values, notes, opts.format);
+    std::string warning;
+    auto error = probe::read_input(stream, opts.input, values, notes, warning);
+    const std::string name = from_stdin ? std::string("standard input") : probe::quoted(*opts.file);
+    if (!warning.empty())
+        std::fprintf(stderr, "sumprobe: %s: warning: %s\n", name.c_str(), warning.c_str());
     if (!from_stdin) std::fclose(stream);
-    if (error)
-        *error = (from_stdin ? std::string("standard input") : probe::quoted(*opts.file)) + ": " +
-                 *error;
+    if (error) *error = name + ": " + *error;
     return error;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "binary_type.h"
 #include "number.h"
 #include "quoted.h"
 
@@ -81,13 +82,18 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         } else if (name == "--json") {
             opts.json = true;
         } else if (name == "--binary") {
-            opts.binary = true;
+            const auto type = binary_type_named(attached.value_or("f64"));
+            if (!type) {
+                return failure("--binary: " + quoted(*attached) +
+                               " is not a type: f64, f32, f64be or f32be");
+            }
+            opts.input.binary = type;
         } else if (name == "--all-fields") {
-            opts.format.all_fields = true;
+            opts.input.format.all_fields = true;
         } else if (name == "--decimal-comma") {
-            opts.format.decimal_comma = true;
+            opts.input.format.decimal_comma = true;
         } else if (name == "--skip-empty") {
-            opts.format.skip_empty = true;
+            opts.input.format.skip_empty = true;
         } else if (name == "-f" || name == "--file") {
             const auto file = value();
             if (!file) return failure("option '" + std::string(name) + "' needs a file name");
@@ -130,7 +136,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             return failure("unknown option " + quoted(arg));
         }
         if (attached && name != "--file" && name != "--config" && name != "--match" &&
-            name != "--order" && name != "--trace") {
+            name != "--order" && name != "--trace" && name != "--binary") {
             return failure("option '" + std::string(name) + "' takes no value");
         }
     }
@@ -144,13 +150,13 @@ parsed_options parse_options(std::span<const std::string_view> args) {
     if (opts.file && !opts.values.empty()) {
         return failure("values come from the arguments or from -f FILE, not both");
     }
-    if (opts.binary && !opts.values.empty()) {
+    if (opts.input.binary && !opts.values.empty()) {
         return failure("--binary reads a file or standard input, not arguments");
     }
-    if (opts.binary &&
-        (opts.format.all_fields || opts.format.decimal_comma || opts.format.skip_empty))
+    if (opts.input.binary && (opts.input.format.all_fields || opts.input.format.decimal_comma ||
+                              opts.input.format.skip_empty))
         return failure("--all-fields, --decimal-comma and --skip-empty read text, not --binary");
-    if (opts.format.all_fields && opts.format.decimal_comma)
+    if (opts.input.format.all_fields && opts.input.format.decimal_comma)
         return failure("--decimal-comma reads commas inside numbers; --all-fields splits at them");
     return {opts, {}};
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "configuration.h"
-#include "input.h"
+#include "source.h"
 
 namespace probe {
 
@@ -17,8 +17,7 @@ struct options {
     bool help = false;
     bool version = false;
     bool json = false;
-    bool binary = false;
-    text_format format;                  // how text is split into values
+    input_request input;                 // --binary[=TYPE], and how text is split
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
     // The questions asked instead of the report; at most one kind.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input.h"
+#include "source.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ TEST(TextInput, ByteOrderMarkAndMinusSign) {
     std::rewind(file);
     std::vector<double> values;
     input_notes notes;
-    EXPECT_EQ(read_text(file, values, notes), std::nullopt);
+    std::string warning;
+    EXPECT_EQ(read_input(file, {}, values, notes, warning), std::nullopt);
     std::fclose(file);
     EXPECT_EQ(values, (std::vector<double>{1.5, -10}));
     for (const std::size_t size : {1u, 2u, 100u}) {

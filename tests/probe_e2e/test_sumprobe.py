@@ -336,5 +336,63 @@ class Peers(unittest.TestCase):
             self.assertEqual(got[1].hex(), float(numpy.sum(values.astype(numpy.float32))).hex(), n)
 
 
+@unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+class NumpyFiles(unittest.TestCase):
+    """Files as numpy.save and ndarray.tofile write them, read by sumprobe and
+    checked against numpy.sum and math.fsum on what NumPy itself reads back."""
+
+    def check(self, path, args, array):
+        result = run(["--json", "--config", "given/xmm/pairwise,given/float/pairwise", "-f", path] + args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"", path)
+        doc = json.loads(result.stdout)
+        flat = numpy.ravel(array, order="K").astype(numpy.float64)
+        self.assertEqual(doc["count"], array.size)
+        self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(flat.tolist()).hex(), path)
+        got = [as_float(row["result"]) for row in doc["rows"]]
+        if array.dtype.itemsize == 8:
+            self.assertEqual(got[0].hex(), float(numpy.sum(array)).hex(), path)
+        else:  # numpy.sum of a float32 array is the float32 row
+            self.assertEqual(got[1].hex(), float(numpy.sum(array)).hex(), path)
+
+    def test_save_and_tofile_in_every_type(self):
+        rng = numpy.random.default_rng(5)
+        base = rng.standard_normal(2 * 3001) * numpy.exp2(rng.integers(-30, 30, 2 * 3001))
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            for dtype, name in (("<f8", "f64"), (">f8", "f64be"), ("<f4", "f32"), (">f4", "f32be")):
+                array = base.astype(dtype)
+                raw = os.path.join(directory, name + ".bin")
+                array.tofile(raw)
+                self.check(raw, ["--binary=" + name], array)
+                for layout, shaped in (("1d", array), ("2d", array.reshape(2, 3001)),
+                                       ("fortran", numpy.asfortranarray(array.reshape(2, 3001)))):
+                    path = os.path.join(directory, f"{name}-{layout}.npy")
+                    numpy.save(path, shaped)
+                    self.check(path, [], shaped)
+                    self.check(path, ["--binary"], shaped)
+
+    def test_bad_npy_files(self):
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            cases = []
+            ints = os.path.join(directory, "ints.npy")
+            numpy.save(ints, numpy.arange(5))
+            cases.append((ints, "dtype '<i8' is not float64 or float32"))
+            whole = os.path.join(directory, "whole.npy")
+            numpy.save(whole, numpy.arange(5.0))
+            with open(whole, "rb") as f:
+                data = f.read()
+            for name, cut, message in (("short.npy", data[:-3], "cut short: its array has 5 elements, the file holds 4"),
+                                       ("header.npy", data[:50], "the .npy header is cut short")):
+                path = os.path.join(directory, name)
+                with open(path, "wb") as f:
+                    f.write(cut)
+                cases.append((path, message))
+            for path, message in cases:
+                result = run(["-f", path])
+                self.assertEqual(result.returncode, 2, path)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(message, result.stderr.decode())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -81,18 +81,6 @@ void note_value(double x, input_notes& notes) {
     }
 }
 
-constexpr std::size_t piece_size = 1 << 16;
-
-// The bytes from here to the end of a stream that can seek (a file), or 0
-// where it cannot tell (a pipe, a terminal).
-std::size_t bytes_left(std::FILE* stream) {
-    const long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
-    return end > here ? static_cast<std::size_t>(end - here) : 0;
-}
-
 }  // namespace
 
 text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
@@ -366,50 +354,22 @@ bool text_reader::finish() {
     return end_word() && end_line();
 }
 
-std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
-                                     input_notes& notes, text_format format) {
+std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
+                                     std::vector<double>& values, input_notes& notes,
+                                     text_format format) {
     text_reader reader(values, notes, format);
+    // The byte order mark that Excel's "CSV UTF-8" and Notepad put first.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
+    if (!start.empty() && !reader.feed(start)) return reader.error();
     std::vector<char> piece(piece_size);
-    for (bool first = true;; first = false) {
+    // Not read again once it ended: a terminal would wait for a second end.
+    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
-        std::string_view text(piece.data(), got);
-        // The byte order mark that Excel's "CSV UTF-8" and Notepad put first.
-        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-        if (first && text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
-        if (!text.empty() && !reader.feed(text)) return reader.error();
-        if (got < piece.size()) break;
+        if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
     if (!reader.finish()) return reader.error();
-    return std::nullopt;
-}
-
-std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
-                                       input_notes& notes) {
-    // Read straight into the values, so the bytes are held once; from a
-    // file, into room reserved for all of them, so nothing is copied again.
-    values.reserve(std::min(max_values, bytes_left(stream) / sizeof(double)) +
-                   piece_size / sizeof(double));
-    std::size_t bytes = 0;
-    for (;;) {
-        const std::size_t capacity = values.size() * sizeof(double);
-        if (bytes + piece_size > capacity) {
-            if (values.size() >= max_values)
-                return "more than " + std::to_string(max_values) + " values";
-            values.resize(values.size() + piece_size / sizeof(double));
-        }
-        auto* base = reinterpret_cast<unsigned char*>(values.data());
-        const std::size_t got = std::fread(base + bytes, 1, piece_size, stream);
-        bytes += got;
-        if (got < piece_size) break;
-    }
-    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (bytes % sizeof(double) != 0) {
-        return std::to_string(bytes) + " bytes is not a whole number of 8-byte binary64 values";
-    }
-    values.resize(bytes / sizeof(double));
-    if (values.size() > max_values) return "more than " + std::to_string(max_values) + " values";
-    note_values(values, notes);
     return std::nullopt;
 }
 

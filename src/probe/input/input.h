@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "binary_type.h"
 #include "number.h"
 
 namespace probe {
@@ -98,13 +99,23 @@ private:
     std::string error_;
 };
 
-// Reads a whole stream. On failure the message (without the program's name)
-// is returned, and nothing is added to `values` that a caller should use.
-std::optional<std::string> read_text(std::FILE* stream, std::vector<double>& values,
-                                     input_notes& notes, text_format format = {});
-std::optional<std::string> read_binary(std::FILE* stream, std::vector<double>& values,
-                                       input_notes& notes);
+// Reads a whole stream of text, after the `start` already read from it. On
+// failure the message (without the program's name) is returned, and nothing
+// is added to `values` that a caller should use.
+std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
+                                     std::vector<double>& values, input_notes& notes,
+                                     text_format format = {});
 
+// Reads binary elements of `type` after the `start` already read, which
+// began at byte `offset` of the file; `count`, when known, is how many the
+// file must hold.
+std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::size_t offset = 0,
+                                       std::optional<std::size_t> count = std::nullopt);
+
+// How much a reader takes from a stream at a time.
+inline constexpr std::size_t piece_size = 1 << 16;
 // The notes for values that did not come from text.
 void note_values(const std::vector<double>& values, input_notes& notes);
 

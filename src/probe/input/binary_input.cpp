@@ -1,0 +1,103 @@
+// Binary elements of any of the four types, read in pieces into binary64.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "input.h"
+
+namespace probe {
+namespace {
+
+// The bytes from here to the end of a stream that can seek (a file), or 0
+// where it cannot tell (a pipe, a terminal).
+std::size_t bytes_left(std::FILE* stream) {
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
+    return end > here ? static_cast<std::size_t>(end - here) : 0;
+}
+
+std::uint64_t swapped(std::uint64_t x) { return __builtin_bswap64(x); }
+std::uint32_t swapped(std::uint32_t x) { return __builtin_bswap32(x); }
+
+// Appends the whole elements of `bytes` as binary64.
+template <typename Bits, typename Float>
+void convert(std::string_view bytes, bool big, std::vector<double>& values) {
+    for (std::size_t i = 0; i + sizeof(Bits) <= bytes.size(); i += sizeof(Bits)) {
+        Bits bits;
+        std::memcpy(&bits, bytes.data() + i, sizeof bits);
+        if (big) bits = swapped(bits);
+        Float x;
+        std::memcpy(&x, &bits, sizeof x);
+        values.push_back(static_cast<double>(x));  // float32 to binary64 is exact
+    }
+}
+
+void append(std::string_view bytes, binary_type type, std::vector<double>& values) {
+    if (size_of(type) == 8) {
+        convert<std::uint64_t, double>(bytes, big_endian(type), values);
+    } else {
+        convert<std::uint32_t, float>(bytes, big_endian(type), values);
+    }
+}
+
+std::string too_many() { return "more than " + std::to_string(max_values) + " values"; }
+
+}  // namespace
+
+std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::size_t offset, std::optional<std::size_t> count) {
+    const std::size_t size = size_of(type);
+    // From a file, room for every element is reserved before the first.
+    const std::size_t expected = count ? *count : (start.size() + bytes_left(stream)) / size;
+    if (expected > max_values) return too_many();
+    values.reserve(expected);
+
+    std::size_t bytes = 0;
+    std::string carry;  // the start of an element that a piece cut
+    const auto take = [&](std::string_view piece) {
+        bytes += piece.size();
+        if (!carry.empty()) {
+            const std::size_t missing = std::min(size - carry.size(), piece.size());
+            carry.append(piece.substr(0, missing));
+            piece.remove_prefix(missing);
+            if (carry.size() < size) return;
+            append(carry, type, values);
+            carry.clear();
+        }
+        const std::size_t whole = piece.size() / size * size;
+        append(piece.substr(0, whole), type, values);
+        carry.assign(piece.substr(whole));
+    };
+    take(start);
+    std::vector<char> piece(piece_size);
+    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
+        if (values.size() > max_values) return too_many();
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
+        take({piece.data(), got});
+    }
+    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
+    if (values.size() > max_values) return too_many();
+
+    if (count && values.size() < *count) {
+        return "the .npy file is cut short: its array has " + std::to_string(*count) +
+               " elements, the file holds " + std::to_string(values.size());
+    }
+    if (count && (values.size() > *count || !carry.empty())) {
+        return "the .npy file holds more than its array's " + std::to_string(*count) +
+               " elements, from byte " + std::to_string(offset + *count * size);
+    }
+    if (!carry.empty()) {
+        return std::to_string(bytes) + " bytes is not a whole number of " + std::to_string(size) +
+               "-byte " + std::string(type_name(type)) +
+               " values: " + std::to_string(carry.size()) + " bytes are left over from byte " +
+               std::to_string(offset + bytes - carry.size());
+    }
+    note_values(values, notes);
+    return std::nullopt;
+}
+
+}  // namespace probe

@@ -1,0 +1,162 @@
+#include "npy.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "quoted.h"
+
+namespace probe {
+namespace {
+
+// Magic, major and minor version, then the header's length in 2 bytes
+// (version 1) or 4 (versions 2 and 3), little-endian.
+constexpr std::size_t fixed_part = 8;
+
+std::size_t little_endian(std::string_view bytes) {
+    std::size_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// Reads the dict literal that NumPy writes: {'descr': '<f8',
+// 'fortran_order': False, 'shape': (2, 3), }; nothing more of Python.
+class literal {
+public:
+    explicit literal(std::string_view text) : text_(text) {}
+
+    void skip_space() {
+        while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\n')) ++i_;
+    }
+    bool take(char c) {
+        skip_space();
+        if (i_ < text_.size() && text_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<std::string_view> string() {
+        skip_space();
+        if (i_ >= text_.size() || (text_[i_] != '\'' && text_[i_] != '"')) return std::nullopt;
+        const char quote = text_[i_];
+        const auto end = text_.find(quote, i_ + 1);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view s = text_.substr(i_ + 1, end - i_ - 1);
+        i_ = end + 1;
+        return s;
+    }
+    std::optional<std::string_view> word() {
+        skip_space();
+        const std::size_t start = i_;
+        while (i_ < text_.size() &&
+               ((text_[i_] >= 'A' && text_[i_] <= 'Z') || (text_[i_] >= 'a' && text_[i_] <= 'z') ||
+                (text_[i_] >= '0' && text_[i_] <= '9')))
+            ++i_;
+        if (i_ == start) return std::nullopt;
+        return text_.substr(start, i_ - start);
+    }
+    // The text from here to the end of the value, for a message.
+    std::string_view rest() const { return text_.substr(i_); }
+
+private:
+    std::string_view text_;
+    std::size_t i_ = 0;
+};
+
+std::optional<std::size_t> dimension(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18) return std::nullopt;
+    std::size_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+std::optional<binary_type> float_type(std::string_view descr) {
+    if (descr.size() != 3) return std::nullopt;
+    const char order = descr[0];
+    const std::string_view kind = descr.substr(1);
+    // '=' and '|' are the writer's native order; every writer this reads is little-endian.
+    const bool big = order == '>';
+    if (!big && order != '<' && order != '=' && order != '|') return std::nullopt;
+    if (kind == "f8") return big ? binary_type::f64be : binary_type::f64;
+    if (kind == "f4") return big ? binary_type::f32be : binary_type::f32;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t npy_header_length(std::string_view start) {
+    if (start.size() < fixed_part) return 0;
+    const auto major = static_cast<unsigned char>(start[6]);
+    if (major == 1) return 10 + little_endian(start.substr(8, 2));
+    if (start.size() < 12) return 0;
+    return 12 + little_endian(start.substr(8, 4));
+}
+
+std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
+    if (!bytes.starts_with(npy_magic)) return std::string("not a .npy file");
+    if (bytes.size() < fixed_part + 2) return std::string("the .npy header is cut short");
+    const auto major = static_cast<unsigned char>(bytes[6]);
+    if (major < 1 || major > 3)
+        return "a .npy file of version " + std::to_string(major) + ", which is not read";
+    const std::size_t length = npy_header_length(bytes);
+    if (length == 0 || bytes.size() < length) return std::string("the .npy header is cut short");
+    const std::size_t fields = major == 1 ? 10 : 12;
+
+    literal dict(bytes.substr(fields, length - fields));
+    std::optional<binary_type> type;
+    std::string descr_text;
+    std::optional<std::size_t> count;
+    bool fortran_seen = false;
+    const std::string bad = "the .npy header is not a dict of descr, fortran_order and shape";
+    if (!dict.take('{')) return bad;
+    while (!dict.take('}')) {
+        const auto key = dict.string();
+        if (!key || !dict.take(':')) return bad;
+        if (*key == "descr") {
+            const auto descr = dict.string();
+            if (!descr) {
+                return "the .npy array's dtype " + quoted(dict.rest().substr(0, 40)) +
+                       " is not float64 or float32";
+            }
+            descr_text = *descr;
+            type = float_type(*descr);
+        } else if (*key == "fortran_order") {
+            // Either order is read as stored, which is the order numpy.sum adds in.
+            const auto value = dict.word();
+            if (!value || (*value != "True" && *value != "False")) return bad;
+            fortran_seen = true;
+        } else if (*key == "shape") {
+            if (!dict.take('(')) return bad;
+            std::size_t product = 1;
+            bool overflow = false;
+            while (!dict.take(')')) {
+                const auto word = dict.word();
+                const auto n = word ? dimension(*word) : std::nullopt;
+                if (!n) return bad;
+                if (*n != 0 && product > std::numeric_limits<std::size_t>::max() / *n)
+                    overflow = true;
+                product *= *n;
+                dict.take(',');
+            }
+            if (overflow) return std::string("the .npy array's shape is too large");
+            count = product;
+        } else {
+            return bad;
+        }
+        dict.take(',');
+    }
+    if (descr_text.empty() || !fortran_seen || !count) return bad;
+    if (!type) {
+        return "the .npy array's dtype " + quoted(descr_text) +
+               " is not float64 or float32 ('<f8', '>f8', '<f4' or '>f4')";
+    }
+    return npy_header{*type, *count, length};
+}
+
+}  // namespace probe

@@ -1,0 +1,26 @@
+// One input stream, read as what it is: a .npy file by its magic, else
+// binary elements when asked for, else text.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binary_type.h"
+#include "input.h"
+
+namespace probe {
+
+struct input_request {
+    std::optional<binary_type> binary;  // --binary[=TYPE]
+    text_format format;
+};
+
+// The values of the whole stream, or why they cannot be read. `warning` is
+// set when the bytes may not be what the request says (text read as binary).
+std::optional<std::string> read_input(std::FILE* stream, const input_request& request,
+                                      std::vector<double>& values, input_notes& notes,
+                                      std::string& warning);
+
+}  // namespace probe
