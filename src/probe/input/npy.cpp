@@ -66,12 +66,13 @@ private:
     std::size_t i_ = 0;
 };
 
-std::optional<std::size_t> dimension(std::string_view digits) {
+// In 64 bits on every target: 18 digits do not overflow them.
+std::optional<std::uint64_t> dimension(std::string_view digits) {
     if (digits.empty() || digits.size() > 18) return std::nullopt;
-    std::size_t value = 0;
+    std::uint64_t value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     return value;
 }
@@ -133,19 +134,19 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
             fortran_seen = true;
         } else if (*key == "shape") {
             if (!dict.take('(')) return bad;
-            std::size_t product = 1;
+            std::uint64_t product = 1;
             bool overflow = false;
             while (!dict.take(')')) {
                 const auto word = dict.word();
                 const auto n = word ? dimension(*word) : std::nullopt;
                 if (!n) return bad;
                 if (*n != 0 && product > std::numeric_limits<std::size_t>::max() / *n)
-                    overflow = true;
+                    overflow = true;  // also past what this target can count
                 product *= *n;
                 dict.take(',');
             }
             if (overflow) return std::string("the .npy array's shape is too large");
-            count = product;
+            count = static_cast<std::size_t>(product);
         } else {
             return bad;
         }
