@@ -53,6 +53,8 @@ bool add_configurations(std::string_view list, std::vector<configuration>& confi
 parsed_options parse_options(std::span<const std::string_view> args) {
     options opts;
     bool only_values = false;
+    bool header = false;
+    std::optional<char> delimiter;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
@@ -88,6 +90,27 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                                " is not a type: f64, f32, f64be or f32be");
             }
             opts.input.binary = type;
+        } else if (name == "--column") {
+            const auto text = value();
+            if (!text || text->empty())
+                return failure("option '--column' needs a number or a name");
+            if (!opts.input.column) opts.input.column.emplace();
+            const bool number = text->find_first_not_of("0123456789") == std::string_view::npos;
+            if (number) {
+                const auto index = std::stoull(std::string(text->substr(0, 9)));
+                if (index == 0 || text->size() > 9)
+                    return failure("--column counts from 1, as cut -f does");
+                opts.input.column->index = static_cast<std::size_t>(index);
+            } else {
+                opts.input.column->name = std::string(*text);
+            }
+        } else if (name == "--header") {
+            header = true;
+        } else if (name == "--delimiter") {
+            const auto text = value();
+            if (!text || (text->size() != 1 && *text != "\\t" && *text != "tab"))
+                return failure("option '--delimiter' takes one character, or tab");
+            delimiter = text->size() == 1 ? (*text)[0] : '\t';
         } else if (name == "--all-fields") {
             opts.input.format.all_fields = true;
         } else if (name == "--decimal-comma") {
@@ -136,11 +159,26 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             return failure("unknown option " + quoted(arg));
         }
         if (attached && name != "--file" && name != "--config" && name != "--match" &&
-            name != "--order" && name != "--trace" && name != "--binary") {
+            name != "--order" && name != "--trace" && name != "--binary" && name != "--column" &&
+            name != "--delimiter") {
             return failure("option '" + std::string(name) + "' takes no value");
         }
     }
     if (opts.help || opts.version) return {opts, {}};
+    if ((header || delimiter) && !opts.input.column)
+        return failure("--header and --delimiter describe the table that --column reads from");
+    if (opts.input.column) {
+        opts.input.column->header = header || !opts.input.column->name.empty();
+        opts.input.column->delimiter = delimiter;
+        if (!opts.values.empty())
+            return failure("--column reads a file or standard input, not arguments");
+        if (opts.input.binary) return failure("--column reads text, not --binary");
+        if (opts.input.format.all_fields)
+            return failure("--column reads one column; --all-fields every field");
+        if (delimiter && opts.input.format.decimal_comma && *delimiter == ',')
+            return failure(
+                "--decimal-comma reads commas inside numbers; they cannot also separate fields");
+    }
     const int questions = (opts.matches.empty() ? 0 : 1) + (opts.every_order ? 1 : 0) +
                           (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
     if (questions > 1)

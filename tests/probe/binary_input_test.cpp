@@ -84,7 +84,7 @@ TEST(BinaryInput, NpyFoundByItsMagicWhateverTheFlags) {
     const std::string file = "\x93NUMPY\x01\x00"s + static_cast<char>(header.size()) + '\0' +
                              header + bytes_of({1.5f, -2.25f}, true);
     const std::vector<double> expected = {1.5, -2.25};
-    for (const input_request request :
+    for (const input_request& request :
          {input_request{}, as(binary_type::f64), as(binary_type::f32be)}) {
         const auto r = read_bytes(file, request);
         EXPECT_EQ(r.error, std::nullopt);

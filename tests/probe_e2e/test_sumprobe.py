@@ -336,6 +336,43 @@ class Peers(unittest.TestCase):
             self.assertEqual(got[1].hex(), float(numpy.sum(values.astype(numpy.float32))).hex(), n)
 
 
+class CsvFiles(unittest.TestCase):
+    """Tables as Python's csv module writes them, and read back by it."""
+
+    def test_column_by_name_and_number(self):
+        import csv
+        rng = random.Random(6)
+        rows = [[f"item {k}, \"quoted\"", repr(wide_values(rng, 1)[0]), str(rng.randint(1, 9))]
+                for k in range(2000)]
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            layouts = [("plain.csv", dict(), "utf-8", []),
+                       ("all.csv", dict(quoting=csv.QUOTE_ALL), "utf-8-sig", []),
+                       ("semi.csv", dict(delimiter=";"), "utf-8", ["--decimal-comma"]),
+                       ("tab.tsv", dict(delimiter="\t", lineterminator="\n"), "utf-8", [])]
+            for name, dialect, encoding, extra in layouts:
+                path = os.path.join(directory, name)
+                comma = "--decimal-comma" in extra
+                with open(path, "w", newline="", encoding=encoding) as f:
+                    writer = csv.writer(f, **dialect)
+                    writer.writerow(["name", "price", "qty"])
+                    for row in rows:
+                        writer.writerow([row[0], row[1].replace(".", ",") if comma else row[1], row[2]])
+                with open(path, newline="", encoding=encoding) as f:
+                    read = list(csv.reader(f, **dialect))[1:]
+                prices = [float(r[1].replace(",", ".")) for r in read]
+                for args in (["--column", "price"], ["--column", "2", "--header"]):
+                    with self.subTest(file=name, args=args):
+                        result = run(["--json", "--config", "given/xmm/recursive", "-f", path] + args + extra)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        doc = json.loads(result.stdout)
+                        self.assertEqual(doc["count"], len(rows))
+                        self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(prices).hex())
+                        total = 0.0
+                        for x in prices:
+                            total += x
+                        self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), total.hex())
+
+
 @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
 class NumpyFiles(unittest.TestCase):
     """Files as numpy.save and ndarray.tofile write them, read by sumprobe and

@@ -43,8 +43,6 @@ void append(std::string_view bytes, binary_type type, std::vector<double>& value
     }
 }
 
-std::string too_many() { return "more than " + std::to_string(max_values) + " values"; }
-
 }  // namespace
 
 std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
@@ -53,7 +51,7 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
     const std::size_t size = size_of(type);
     // From a file, room for every element is reserved before the first.
     const std::size_t expected = count ? *count : (start.size() + bytes_left(stream)) / size;
-    if (expected > max_values) return too_many();
+    if (expected > max_values) return too_many_values();
     values.reserve(expected);
 
     std::size_t bytes = 0;
@@ -75,12 +73,12 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
     take(start);
     std::vector<char> piece(piece_size);
     while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        if (values.size() > max_values) return too_many();
+        if (values.size() > max_values) return too_many_values();
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
         take({piece.data(), got});
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (values.size() > max_values) return too_many();
+    if (values.size() > max_values) return too_many_values();
 
     if (count && values.size() < *count) {
         return "the .npy file is cut short: its array has " + std::to_string(*count) +

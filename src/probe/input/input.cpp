@@ -83,6 +83,26 @@ void note_value(double x, input_notes& notes) {
 
 }  // namespace
 
+std::string number_problem(const number& n, std::string_view token) {
+    std::string what = quoted(token);
+    if (n.status == number_status::too_large) return what + " is beyond the binary64 range";
+    what += " is not a number";
+    if (const std::string character = first_non_ascii(token); !character.empty())
+        what += " (" + character + " is not read)";
+    return what;
+}
+
+std::string too_many_values() { return "more than " + std::to_string(max_values) + " values"; }
+
+bool add_number(const number& n, std::vector<double>& values, input_notes& notes) {
+    if (values.size() == max_values) return false;
+    values.push_back(n.value);
+    if (!n.exact) ++notes.rounded;
+    if (n.underflowed) ++notes.underflowed;
+    note_value(n.value, notes);
+    return true;
+}
+
 text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
                          std::string place)
     : values_(values), notes_(notes), format_(format), place_(std::move(place)) {
@@ -121,26 +141,17 @@ bool text_reader::take(std::string_view token, std::size_t line, std::size_t col
 bool text_reader::store(const number& n, std::string_view token, std::size_t line,
                         std::size_t column) {
     if (n.status != number_status::ok) {
-        std::string what = quoted(token);
-        if (n.status == number_status::too_large)
-            return fail(line, column, what + " is beyond the binary64 range");
-        what += " is not a number";
-        if (const std::string character = first_non_ascii(token); !character.empty()) {
-            what += " (" + character + " is not read)";
-        } else if (place_.empty() && line == 1 && !token.empty() &&
-                   std::isalpha(static_cast<unsigned char>(token[0]))) {
+        std::string what = number_problem(n, token);
+        if (place_.empty() && line == 1 && n.status == number_status::not_a_number &&
+            !token.empty() && std::isalpha(static_cast<unsigned char>(token[0]))) {
             what += "; if line 1 names the columns of a table, pass --column NAME";
         }
         return fail(line, column, what);
     }
-    if (values_.size() == max_values) {
-        error_ = "more than " + std::to_string(max_values) + " values";
+    if (!add_number(n, values_, notes_)) {
+        error_ = too_many_values();
         return false;
     }
-    values_.push_back(n.value);
-    if (!n.exact) ++notes_.rounded;
-    if (n.underflowed) ++notes_.underflowed;
-    note_value(n.value, notes_);
 
     field_open_ = true;
     ++line_values_;
@@ -358,8 +369,6 @@ std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
                                      text_format format) {
     text_reader reader(values, notes, format);
-    // The byte order mark that Excel's "CSV UTF-8" and Notepad put first.
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
     if (!start.empty() && !reader.feed(start)) return reader.error();
     std::vector<char> piece(piece_size);

@@ -114,8 +114,19 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
                                        std::size_t offset = 0,
                                        std::optional<std::size_t> count = std::nullopt);
 
+// What Excel's "CSV UTF-8" and Notepad put first, and readers pass over.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 // How much a reader takes from a stream at a time.
 inline constexpr std::size_t piece_size = 1 << 16;
+// Why `token`, read as `n`, is not a value.
+std::string number_problem(const number& n, std::string_view token);
+std::string too_many_values();
+
+// Adds a value read from text to `values` and its notes; false when there
+// are max_values already.
+bool add_number(const number& n, std::vector<double>& values, input_notes& notes);
+
 // The notes for values that did not come from text.
 void note_values(const std::vector<double>& values, input_notes& notes);
 

@@ -63,6 +63,8 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
         }
         return read_binary(stream, start, *request.binary, values, notes);
     }
+    if (request.column)
+        return read_column(stream, start, *request.column, request.format, values, notes);
     return read_text(stream, start, values, notes, request.format);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binary_type.h"
+#include "delimited.h"
 #include "input.h"
 
 namespace probe {
@@ -15,6 +16,7 @@ namespace probe {
 struct input_request {
     std::optional<binary_type> binary;  // --binary[=TYPE]
     text_format format;
+    std::optional<column_choice> column;  // --column: one column of delimited text
 };
 
 // The values of the whole stream, or why they cannot be read. `warning` is

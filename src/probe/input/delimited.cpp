@@ -1,0 +1,278 @@
+#include "delimited.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "number.h"
+#include "quoted.h"
+
+namespace probe {
+namespace {
+
+std::string delimiter_name(char c) {
+    return c == '\t' ? std::string("tab") : quoted(std::string_view(&c, 1));
+}
+
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return t;
+}
+
+}  // namespace
+
+column_reader::column_reader(std::vector<double>& values, input_notes& notes, column_choice choice,
+                             text_format format)
+    : values_(values), notes_(notes), choice_(std::move(choice)), format_(format) {
+    if (!choice_.name.empty()) choice_.header = true;
+    if (choice_.delimiter) delimiter_ = *choice_.delimiter;
+}
+
+bool column_reader::fail(std::size_t line, std::size_t column, const std::string& what) {
+    error_ = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+    return false;
+}
+
+// The first line decides the delimiter where the user did not: the most
+// frequent of comma, semicolon and tab outside quotes; a tie is refused.
+bool column_reader::choose_delimiter(std::string_view first_line) {
+    std::array<std::size_t, 3> counts{};
+    const std::array<char, 3> candidates = {',', ';', '\t'};
+    bool in_quotes = false;
+    for (const char c : first_line) {
+        if (c == '"') in_quotes = !in_quotes;
+        if (in_quotes) continue;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (c == candidates[k]) ++counts[k];
+        }
+    }
+    // A decimal comma is inside numbers, not between them.
+    if (format_.decimal_comma) counts[0] = 0;
+    const auto most = std::max_element(counts.begin(), counts.end());
+    if (*most == 0) {
+        delimiter_ = format_.decimal_comma ? ';' : ',';  // one column: any will do
+        return true;
+    }
+    if (std::count(counts.begin(), counts.end(), *most) > 1) {
+        return fail(1, 1,
+                    "line 1 has as many of two delimiters; pass --delimiter C to say which "
+                    "separates the fields");
+    }
+    delimiter_ = candidates[static_cast<std::size_t>(most - counts.begin())];
+    return true;
+}
+
+bool column_reader::feed(std::string_view piece) {
+    if (delimiter_ != 0) return run(piece);
+    // Held until the first line ends, which decides the delimiter.
+    const auto newline = piece.find('\n');
+    if (newline == std::string_view::npos) {
+        first_line_.append(piece);
+        return true;
+    }
+    first_line_.append(piece.substr(0, newline + 1));
+    if (!choose_delimiter(first_line_)) return false;
+    std::string held;
+    held.swap(first_line_);
+    return run(held) && run(piece.substr(newline + 1));
+}
+
+bool column_reader::finish() {
+    if (delimiter_ == 0) {
+        if (!choose_delimiter(first_line_)) return false;
+        std::string held;
+        held.swap(first_line_);
+        if (!run(held)) return false;
+    }
+    if (state_ == state::quoted) {
+        return fail(field_line_, field_column_,
+                    "a quoted field is not closed by the end of the input");
+    }
+    return state_ == state::field_start && field_ == 1 ? true : end_line();
+}
+
+bool column_reader::run(std::string_view piece) {
+    // Only the chosen field is kept, and every field of a header.
+    const auto keep = [&] { return field_ == choice_.index || (choice_.header && record_ == 1); };
+    for (const char c : piece) {
+        const std::size_t column = column_++;
+        switch (state_) {
+            case state::field_start:
+                field_line_ = line_;
+                field_column_ = column;
+                if (c == '"') {
+                    state_ = state::quoted;
+                    quoted_ = true;
+                    record_empty_ = false;
+                    continue;
+                }
+                state_ = state::unquoted;
+                [[fallthrough]];
+            case state::unquoted:
+                if (c == delimiter_) {
+                    record_empty_ = false;
+                    if (!end_field()) return false;
+                    continue;
+                }
+                if (c == '\n') {
+                    if (!end_line()) return false;
+                    ++line_;
+                    column_ = 1;
+                    continue;
+                }
+                if (c == '"') {
+                    return fail(line_, column,
+                                "a quote inside a field that does not start with one; quote the "
+                                "whole field and double the quotes in it");
+                }
+                if (c != ' ' && c != '\t' && c != '\r') record_empty_ = false;
+                if (keep() && c != '\r') text_ += c;
+                continue;
+            case state::quoted:
+                if (c == '"') {
+                    state_ = state::quote_in_quoted;
+                    continue;
+                }
+                if (c == '\n') {
+                    ++line_;
+                    column_ = 1;
+                }
+                if (keep()) text_ += c;
+                continue;
+            case state::quote_in_quoted:
+                if (c == '"') {  // a doubled quote is one quote
+                    if (keep()) text_ += c;
+                    state_ = state::quoted;
+                    continue;
+                }
+                if (c == delimiter_) {
+                    if (!end_field()) return false;
+                    continue;
+                }
+                if (c == '\n') {
+                    if (!end_line()) return false;
+                    ++line_;
+                    column_ = 1;
+                    continue;
+                }
+                if (c == '\r' || c == ' ') continue;
+                return fail(line_, column,
+                            "text after the closing quote of a field; double a quote inside a "
+                            "quoted field");
+        }
+    }
+    return true;
+}
+
+bool column_reader::end_line() {
+    if (record_empty_ && field_ == 1) {
+        // An empty line, as at the end of many files.
+        text_.clear();
+        state_ = state::field_start;
+        return true;
+    }
+    return end_field() && end_record();
+}
+
+bool column_reader::end_field() {
+    std::string text;
+    text.swap(text_);
+    const bool was_quoted = quoted_;
+    quoted_ = false;
+    const std::size_t field = field_++;
+    state_ = state::field_start;
+    if (choice_.header && record_ == 1) {
+        names_.emplace_back(was_quoted ? text : std::string(trimmed(text)));
+        return true;
+    }
+    if (field != choice_.index) return true;
+    const std::string_view token = trimmed(text);
+    if (token.empty()) {
+        if (format_.skip_empty) {
+            ++notes_.skipped;
+            return true;
+        }
+        return fail(field_line_, field_column_,
+                    "the cell of column " + std::to_string(choice_.index) +
+                        " is empty; pass --skip-empty to pass over empty cells");
+    }
+    std::string number_text(token);
+    if (format_.decimal_comma) {
+        if (number_text.find('.') != std::string::npos) {
+            return fail(field_line_, field_column_,
+                        quoted(token) +
+                            " has a '.', which --decimal-comma does not read; write numbers "
+                            "without digit grouping");
+        }
+        if (const auto comma = number_text.find(','); comma != std::string::npos)
+            number_text[comma] = '.';
+    }
+    const number n = parse_number(number_text);
+    if (n.status != number_status::ok) {
+        std::string what = number_problem(n, token);
+        if (token.find_first_of(" ,.") != std::string_view::npos &&
+            token.find_first_of("0123456789") != std::string_view::npos) {
+            what += "; digit grouping is not read";
+            if (!format_.decimal_comma && token.find(',') != std::string_view::npos)
+                what += ", and --decimal-comma reads 1,5 as 1.5";
+        }
+        if (record_ == 1 && n.status == number_status::not_a_number)
+            what += "; if line 1 names the columns, pass --header";
+        return fail(field_line_, field_column_, what);
+    }
+    if (!add_number(n, values_, notes_)) {
+        error_ = too_many_values();
+        return false;
+    }
+    return true;
+}
+
+bool column_reader::end_record() {
+    const std::size_t fields = field_ - 1;
+    field_ = 1;
+    record_empty_ = true;
+    if (choice_.header && record_ == 1) {
+        ++record_;
+        if (choice_.name.empty()) return true;
+        const auto found = std::find(names_.begin(), names_.end(), choice_.name);
+        if (found == names_.end()) {
+            std::string known;
+            for (const std::string& name : names_)
+                known += (known.empty() ? "" : ", ") + quoted(name);
+            return fail(1, 1,
+                        "no column is named " + quoted(choice_.name) + "; line 1 names " + known +
+                            " (separated by " + delimiter_name(delimiter_) + ")");
+        }
+        choice_.index = static_cast<std::size_t>(found - names_.begin()) + 1;
+        return true;
+    }
+    ++record_;
+    if (fields < choice_.index) {
+        return fail(line_, 1,
+                    "this line has " + std::to_string(fields) +
+                        (fields == 1 ? " field" : " fields") + " separated by " +
+                        delimiter_name(delimiter_) + ", and no column " +
+                        std::to_string(choice_.index));
+    }
+    return true;
+}
+
+std::optional<std::string> read_column(std::FILE* stream, std::string_view start,
+                                       const column_choice& choice, text_format format,
+                                       std::vector<double>& values, input_notes& notes) {
+    column_reader reader(values, notes, choice, format);
+    if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
+    if (!start.empty() && !reader.feed(start)) return reader.error();
+    std::vector<char> piece(piece_size);
+    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
+        if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
+    }
+    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
+    if (!reader.finish()) return reader.error();
+    return std::nullopt;
+}
+
+}  // namespace probe
