@@ -74,7 +74,7 @@ licence (Expat) of the two it offers; its copyright and licences follow.\n\n${fa
     string(APPEND licence_text "\nThe programs are linked with the MinGW-w64 runtime, \
 whose copyright and licences follow.\n\n${mingw_licence}")
     file(WRITE ${licence_file} "${licence_text}")
-    install(FILES README.md ${licence_file} DESTINATION .)
+    install(FILES README.md ${licence_file} doc/sumprobe.schema.json DESTINATION .)
 else()
     # The manual pages and the changelog, checked and gzipped at build time.
     set(doc_dir ${PROJECT_BINARY_DIR}/doc)
@@ -95,7 +95,8 @@ else()
 
     install(FILES ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # The copyright file in Debian's machine-readable format.
-    install(FILES README.md ${doc_dir}/changelog.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES README.md ${doc_dir}/changelog.gz doc/copyright doc/sumprobe.schema.json
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME sumorder)

@@ -6,6 +6,7 @@ page that renders."""
 
 import email.utils
 import gzip
+import json
 import os
 import re
 import shlex
@@ -79,6 +80,9 @@ class Archive(unittest.TestCase):
         program = self.path("bin/sumorder.exe", "bin/sumorder")
         self.assertTrue(os.path.isfile(program))
         self.assertTrue(os.path.isfile(self.path("README.md", "share/doc/sumorder/README.md")))
+        schema = self.path("sumprobe.schema.json", "share/doc/sumorder/sumprobe.schema.json")
+        with open(schema) as f:
+            self.assertEqual(json.load(f)["title"], "sumprobe --json")
         with open(self.path("LICENSE", "share/doc/sumorder/copyright")) as licence:
             text = licence.read()
         self.assertIn("Permission is hereby granted", text)

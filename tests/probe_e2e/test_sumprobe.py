@@ -11,6 +11,7 @@ numpy.sum, math.fsum and Python's sum.
 """
 
 import json
+import jsonschema
 import math
 import os
 import random
@@ -31,6 +32,21 @@ SUMORDER_VALUES = ["1e20", "17", "-10", "130", "-1e20"]
 SCRATCH = os.environ.get("SUMPROBE_SCRATCH")
 
 
+# Every JSON answer the tests read is checked against the schema the
+# packages ship.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc",
+                       "sumprobe.schema.json")) as schema_file:
+    SCHEMA = json.load(schema_file)
+jsonschema.Draft202012Validator.check_schema(SCHEMA)
+VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
+
+
+def load_json(text):
+    document = json.loads(text)
+    VALIDATOR.validate(document)
+    return document
+
+
 def run(args, data=None):
     return subprocess.run(COMMAND + list(args), input=data, capture_output=True, timeout=600)
 
@@ -40,7 +56,7 @@ def run_binary(values, configs):
     result = run(["--binary", "--json", "--config", ",".join(configs)], data)
     if result.returncode != 0:
         raise AssertionError(result.stderr.decode())
-    return json.loads(result.stdout)
+    return load_json(result.stdout)
 
 
 def as_float(number):
@@ -79,7 +95,7 @@ class Report(unittest.TestCase):
 
     def test_json_is_the_same_content(self):
         result = run(["--json"] + SUMORDER_VALUES)
-        doc = json.loads(result.stdout)
+        doc = load_json(result.stdout)
         self.assertEqual(doc["count"], 5)
         self.assertEqual(doc["exact_sum"], {"decimal": "137", "hex": "0x1.12p+7"})
         self.assertEqual(len(doc["rows"]), 21)
@@ -102,14 +118,29 @@ class Report(unittest.TestCase):
             doc = run_binary(values, ["given/xmm/recursive"])
             self.assertEqual(as_float(doc["rows"][0]["result"]), values[0] + 1.0)
 
+    def test_every_json_answer_fits_the_schema(self):
+        # Overflow, NaN, infinities, signed zeros, subnormals and cancellation.
+        sets = [SUMORDER_VALUES, ["1e308", "1e308", "-1e308"], ["1", "nan", "2"], ["inf", "-inf"],
+                ["inf", "1"], ["-0", "0"], ["4.9e-324", "1e-310", "-4.9e-324"], ["1.5", "-1.5", "0.1", "-0.1"]]
+        for values in sets:
+            questions = [[], ["--match", "0", "--match", "inf"], ["--order", "all"],
+                         ["--trace", "given/x87-64/recursive"],
+                         ["--diff", "given/xmm/recursive", "reversed/float/recursive"],
+                         ["--diff", "given/xmm/recursive", "given/xmm/recursive"]]
+            for question in questions:
+                with self.subTest(values=values, question=question):
+                    result = run(["--json"] + question + ["--"] + values)
+                    self.assertIn(result.returncode, (0, 1), result.stderr)
+                    load_json(result.stdout)
+
     def test_notes_from_input(self):
-        doc = json.loads(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)
+        doc = load_json(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)
         self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1, "skipped": 0})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
 
     def test_overflow_gives_infinite_bounds_and_condition_never_nan(self):
         # The sum of magnitudes overflows: every bound is inf.
-        rows = json.loads(run(["--json", "1e308", "1e308", "-1e308"]).stdout)["rows"]
+        rows = load_json(run(["--json", "1e308", "1e308", "-1e308"]).stdout)["rows"]
         self.assertEqual({row["bound_ulp"] for row in rows}, {"inf"})
         rows = [line.split() for line in run(["1e308", "1e308", "-1e308"]).stdout.decode().splitlines()
                 if "/" in line]
@@ -118,7 +149,7 @@ class Report(unittest.TestCase):
         # (Windows' C runtime writes text mode: CR LF.)
         report = run(["1.7e308", "1.7e308"]).stdout.decode().replace("\r\n", "\n")
         self.assertIn("\ncondition    inf\n", report)
-        doc = json.loads(run(["--json", "1.7e308", "1.7e308"]).stdout)
+        doc = load_json(run(["--json", "1.7e308", "1.7e308"]).stdout)
         self.assertEqual(doc["condition_number"], "inf")
 
     def test_help_and_version(self):
@@ -196,13 +227,13 @@ class Questions(unittest.TestCase):
         self.assertIn("0 = 0x0p+0: given by\n  given/xmm/recursive", text.replace("\r\n", "\n"))
         missed = run(["--json", "--match", "1000", "--match", "137"] + SUMORDER_VALUES)
         self.assertEqual(missed.returncode, 1)
-        doc = json.loads(missed.stdout)
+        doc = load_json(missed.stdout)
         self.assertFalse(doc[0]["matched"])
         self.assertEqual(len(doc[0]["nearest"]), 3)
         self.assertTrue(doc[1]["matched"])
 
     def test_every_order(self):
-        doc = json.loads(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
+        doc = load_json(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
         units = {u["unit"]: u for u in doc["units"]}
         self.assertEqual(set(units), {"xmm", "x87-64", "x87-53", "x87-24", "x87-64-spill", "float"})
         x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
@@ -210,7 +241,7 @@ class Questions(unittest.TestCase):
         self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
 
     def test_trace_and_diff(self):
-        trace = json.loads(run(["--json", "--trace", "given/xmm/recursive"] + SUMORDER_VALUES).stdout)
+        trace = load_json(run(["--json", "--trace", "given/xmm/recursive"] + SUMORDER_VALUES).stdout)
         self.assertEqual([step["labels"] for step in trace["steps"]],
                          [[], ["absorbed"], ["absorbed"], ["absorbed"], ["cancellation"]])
         self.assertEqual(trace["result"]["decimal"], "0")
@@ -304,7 +335,7 @@ class Peers(unittest.TestCase):
                 tokens.append(x.hex())
         result = run(["--json", "--config", "given/xmm/recursive"], "\n".join(tokens).encode())
         self.assertEqual(result.returncode, 0, result.stderr)
-        doc = json.loads(result.stdout)
+        doc = load_json(result.stdout)
 
         def rounded(token):
             value = float.fromhex(token) if "0x" in token else float(token)
@@ -364,7 +395,7 @@ class CsvFiles(unittest.TestCase):
                     with self.subTest(file=name, args=args):
                         result = run(["--json", "--config", "given/xmm/recursive", "-f", path] + args + extra)
                         self.assertEqual(result.returncode, 0, result.stderr)
-                        doc = json.loads(result.stdout)
+                        doc = load_json(result.stdout)
                         self.assertEqual(doc["count"], len(rows))
                         self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(prices).hex())
                         total = 0.0
@@ -382,7 +413,7 @@ class NumpyFiles(unittest.TestCase):
         result = run(["--json", "--config", "given/xmm/pairwise,given/float/pairwise", "-f", path] + args)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"", path)
-        doc = json.loads(result.stdout)
+        doc = load_json(result.stdout)
         flat = numpy.ravel(array, order="K").astype(numpy.float64)
         self.assertEqual(doc["count"], array.size)
         self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(flat.tolist()).hex(), path)

@@ -30,6 +30,11 @@ std::string error_text(bool has_error, const wide_integer& error) {
     return has_error ? hexadecimal(error) : std::string(1, '-');
 }
 
+// In JSON, "nan": the one form of every measure that has no finite value.
+std::string error_json(bool has_error, const wide_integer& error) {
+    return has_error ? hexadecimal(error) : std::string("nan");
+}
+
 std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
     return {std::to_string(number),           std::to_string(s.position),
             shortest_decimal(s.addend),       hexadecimal(t.unit(), s.sum),
@@ -51,7 +56,7 @@ json step_json(const tracer& t, std::size_t number, const trace_step& s) {
             {"addend", number_json(s.addend)},
             {"sum", hexadecimal(t.unit(), s.sum)},
             {"sum_decimal", shortest_decimal(s.sum_value)},
-            {"error", error_text(s.has_error, s.error)},
+            {"error", error_json(s.has_error, s.error)},
             {"labels", json(label_list(s.labels))}};
 }
 
@@ -130,7 +135,7 @@ std::string match_json(const std::vector<match_result>& matches) {
             const scaled error = error_in_ulps(result, m.value);
             nearest.push_back({{"configuration", name_of(config)},
                                {"result", number_json(result)},
-                               {"ulps", scaled_to_text(std::fabs(error.d), error.scale)}});
+                               {"ulps", measure_json(std::fabs(error.d), error.scale)}});
         }
         entry["nearest"] = nearest;
         doc.push_back(entry);
@@ -205,7 +210,7 @@ void write_trace_json(const configuration& config, std::span<const double> value
     doc.end_array();
     if (const auto last = t.last_rounding()) {
         doc.member("final_rounding", {{"result", hexadecimal(last->result)},
-                                      {"error", error_text(last->has_error, last->error)},
+                                      {"error", error_json(last->has_error, last->error)},
                                       {"labels", json(label_list(last->labels))}});
     }
     doc.member("result", number_json(t.result()));

@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <cmath>
 #include <string>
 
 #include "text.h"
@@ -23,6 +24,13 @@ std::string nested(const json& value, std::size_t depth) {
 }  // namespace
 
 json number_json(double x) { return {{"decimal", shortest_decimal(x)}, {"hex", hexadecimal(x)}}; }
+
+json measure_json(double x, int scale) {
+    const double value = std::ldexp(x, scale);
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    return value;
+}
 
 void json_writer::key(std::string_view name) {
     out_.write(members_++ == 0 ? "{\n  " : ",\n  ");

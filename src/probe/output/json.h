@@ -16,6 +16,10 @@ using json = nlohmann::ordered_json;
 // A binary64 as its shortest decimal and its hexadecimal.
 json number_json(double x);
 
+// A measure, x * 2^scale: a JSON number where binary64 holds it, and
+// otherwise "inf", "-inf" or "nan", the one form every field uses for those.
+json measure_json(double x, int scale = 0);
+
 // A top-level object, written member by member; end() closes it and the line.
 class json_writer {
 public:

@@ -41,13 +41,6 @@ std::string condition_text(const analysis& a) {
     return buffer;
 }
 
-// A JSON number where the value has one, else its text.
-json scaled_json(double x, int scale) {
-    const double value = std::ldexp(x, scale);
-    if (std::isfinite(value)) return value;
-    return scaled_to_text(x, scale);
-}
-
 }  // namespace
 
 std::string text_report(const analysis& a, const input_notes& notes) {
@@ -95,7 +88,7 @@ std::string json_report(const analysis& a, const input_notes& notes) {
     const std::string condition = condition_text(a);
     doc["condition_number"] = condition == "inf" || condition == "nan"
                                   ? json(condition)
-                                  : json(a.magnitudes / std::fabs(a.exact));
+                                  : measure_json(a.magnitudes / std::fabs(a.exact));
     doc["notes"] = {{"rounded", notes.rounded},
                     {"underflowed", notes.underflowed},
                     {"subnormal", notes.subnormal},
@@ -109,8 +102,8 @@ std::string json_report(const analysis& a, const input_notes& notes) {
         rows.push_back(
             {{"configuration", name_of(r.config)},
              {"result", number_json(r.result)},
-             {"error_ulp", scaled_json(error.d, error.scale)},
-             {"bound_ulp", std::isfinite(a.exact) ? scaled_json(r.bound, -ulp) : nullptr},
+             {"error_ulp", measure_json(error.d, error.scale)},
+             {"bound_ulp", std::isfinite(a.exact) ? measure_json(r.bound, -ulp) : json("nan")},
              {"past_bound", r.past_bound}});
     }
     doc["rows"] = rows;
