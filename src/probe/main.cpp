@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -160,23 +161,8 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     return error;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const probe::parsed_options parsed = probe::parse_options(args);
-    if (!parsed.opts) return fail(parsed.error + " (see sumprobe --help)");
-    const probe::options& opts = *parsed.opts;
-    if (opts.help) {
-        return write(help_text());
-    }
-    if (opts.version) {
-        std::string version = "sumprobe ";
-        version += SUMPROBE_VERSION;
-        return write(version + "\n");
-    }
-
-    std::vector<double> values;
+// Reads the values and writes the answer that the options ask for.
+int answer(const probe::options& opts, std::vector<double>& values) {
     probe::input_notes notes;
     const auto error = opts.values.empty() ? read_stream(opts, values, notes)
                                            : read_arguments(opts, values, notes);
@@ -233,4 +219,32 @@ int main(int argc, char** argv) {
     const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
     const probe::analysis result = probe::analyse_in_place(values, configs);
     return write(opts.json ? probe::json_report(result, notes) : probe::text_report(result, notes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const probe::parsed_options parsed = probe::parse_options(args);
+    if (!parsed.opts) return fail(parsed.error + " (see sumprobe --help)");
+    const probe::options& opts = *parsed.opts;
+    if (opts.help) {
+        return write(help_text());
+    }
+    if (opts.version) {
+        std::string version = "sumprobe ";
+        version += SUMPROBE_VERSION;
+        return write(version + "\n");
+    }
+
+    std::vector<double> values;
+    try {
+        return answer(opts, values);
+    } catch (const std::bad_alloc&) {
+        // Held values that outgrow memory end in a message, not an abort.
+        const std::size_t held = values.size();
+        values = std::vector<double>();
+        return fail("out of memory holding " + std::to_string(held) +
+                    " values; sum the file in parts, or where more memory is free");
+    }
 }

@@ -196,6 +196,35 @@ class Writes(unittest.TestCase):
         self.assertIn(b"cannot write", stderr)
 
 
+def sanitized():
+    with open(os.environ["SUMPROBE_PROGRAM"], "rb") as program:
+        return b"__asan_init" in program.read()
+
+
+@unittest.skipUnless(NATIVE and os.path.exists("/dev/zero"), "a native program and /dev/zero")
+class EndlessInput(unittest.TestCase):
+    """An input that never ends is refused or outgrows memory with a
+    message and exit 2, never an abort or a wait for ever."""
+
+    def test_text_stops_at_the_first_binary_byte(self):
+        result = run(["-f", "/dev/zero"])
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"line 1, column 1: byte 0x00 is not text", result.stderr)
+
+    @unittest.skipIf(sanitized(), "the address sanitizer reserves more address space than the limit")
+    def test_binary_held_past_memory_is_exit_2(self):
+        import resource
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        result = subprocess.run(COMMAND + ["--binary", "-f", "/dev/zero"], capture_output=True,
+                                timeout=600, preexec_fn=limit)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(result.stderr.decode(), r"^sumprobe: out of memory holding \d+ values; ")
+
+
 @unittest.skipUnless(NATIVE, "a native program on this machine's pseudo-terminal")
 class Terminal(unittest.TestCase):
     def test_typed_values_are_asked_for_then_summed(self):
