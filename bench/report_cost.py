@@ -1,6 +1,7 @@
 """sumprobe's default report end to end on 10^7 binary values, whole
 processes interleaved in one run: CPU time (user + system) and peak memory,
-as ratios of medians, against
+as ratios of medians; beside it the rows of the given order alone, which
+stream the values rather than hold them; against
   - the floor for any report: a C++ program that reads the file and sums it
     once with sum_xmm (bench/read_and_sum.cpp);
   - numpy.fromfile followed by numpy.sum, where Debian's NumPy is installed.
@@ -30,6 +31,8 @@ def main():
         write_values(data, COUNT, 8)
         commands = {
             "sumprobe report": [sumprobe, "--binary", "-f", data.name],
+            "sumprobe streamed": [sumprobe, "--binary", "-f", data.name,
+                                  "--config", "given/xmm/recursive,given/xmm/pairwise"],
             "read and sum_xmm": [floor, data.name],
         }
         if has_numpy():
@@ -47,6 +50,8 @@ def main():
         low, high = spread[name]
         print(f"{name:20} {cpu[name]:.3f} s (spread {low:.3f} to {high:.3f}), "
               f"peak {memory[name] / COUNT:.1f} bytes a value")
+    print(f"peak memory, held report: {memory['sumprobe report'] / 2**20:.1f} MiB; "
+          f"streamed rows: {memory['sumprobe streamed'] / 2**20:.1f} MiB")
     report = cpu["sumprobe report"]
     print(f"report / read and sum_xmm: {report / cpu['read and sum_xmm']:.2f}")
     if "numpy fromfile+sum" in cpu:

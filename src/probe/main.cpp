@@ -19,6 +19,7 @@
 #include "report.h"
 #include "sink.h"
 #include "source.h"
+#include "streamed.h"
 #include "terminal.h"
 
 namespace {
@@ -135,8 +136,12 @@ std::optional<std::string> read_arguments(const probe::options& opts, std::vecto
     return std::nullopt;
 }
 
+// A file this large, held whole, is said to be held.
+constexpr long long large_file = 256LL << 20;
+
 std::optional<std::string> read_stream(const probe::options& opts, std::vector<double>& values,
-                                       probe::input_notes& notes) {
+                                       probe::input_notes& notes,
+                                       const probe::value_drain* drain = nullptr) {
     const bool from_stdin = !opts.file || *opts.file == "-";
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr)
@@ -151,8 +156,19 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
         // Bytes as they are, for binary and .npy input; text reads CR as a blank.
         probe::use_binary_mode(stream);
     }
+    if (drain == nullptr && !from_stdin && std::fseek(stream, 0, SEEK_END) == 0) {
+        const long long size = std::ftell(stream);
+        std::rewind(stream);
+        if (size > large_file) {
+            std::fprintf(stderr,
+                         "sumprobe: holding the %lld MB of %s in memory for the orders that "
+                         "rearrange values; rows of the given order alone (--config given/...) "
+                         "stream instead\n",
+                         size >> 20, probe::quoted(*opts.file).c_str());
+        }
+    }
     std::string warning;
-    auto error = probe::read_input(stream, opts.input, values, notes, warning);
+    auto error = probe::read_input(stream, opts.input, values, notes, warning, drain);
     const std::string name = from_stdin ? std::string("standard input") : probe::quoted(*opts.file);
     if (!warning.empty())
         std::fprintf(stderr, "sumprobe: %s: warning: %s\n", name.c_str(), warning.c_str());
@@ -164,6 +180,22 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
 // Reads the values and writes the answer that the options ask for.
 int answer(const probe::options& opts, std::vector<double>& values) {
     probe::input_notes notes;
+    const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
+    const bool report = opts.matches.empty() && !opts.every_order && !opts.trace && !opts.diff;
+    if (report && opts.values.empty() && probe::keeps_given_order(configs)) {
+        // Rows of the given order alone: the values stream, in constant memory.
+        probe::streamed_analysis streamed(configs);
+        const probe::value_drain drain = [&](std::vector<double>& read) {
+            streamed.add(read);
+            read.clear();
+        };
+        if (const auto error = read_stream(opts, values, notes, &drain)) return fail(*error);
+        drain(values);
+        if (streamed.count() == 0) return fail("no values to sum");
+        const probe::analysis result = streamed.finish();
+        return write(opts.json ? probe::json_report(result, notes)
+                               : probe::text_report(result, notes));
+    }
     const auto error = opts.values.empty() ? read_stream(opts, values, notes)
                                            : read_arguments(opts, values, notes);
     if (error) return fail(*error);
@@ -216,7 +248,6 @@ int answer(const probe::options& opts, std::vector<double>& values) {
         return out.finish();
     }
 
-    const auto configs = opts.configs.empty() ? probe::default_configurations() : opts.configs;
     const probe::analysis result = probe::analyse_in_place(values, configs);
     return write(opts.json ? probe::json_report(result, notes) : probe::text_report(result, notes));
 }

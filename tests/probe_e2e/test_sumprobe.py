@@ -196,6 +196,26 @@ class Writes(unittest.TestCase):
         self.assertIn(b"cannot write", stderr)
 
 
+@unittest.skipUnless(NATIVE, "long command lines, which Windows does not take")
+class Streaming(unittest.TestCase):
+    def test_streamed_report_is_the_held_one(self):
+        # Values given as arguments are held; from a file, rows of the given
+        # order stream. Lengths around NumPy's 8192-element pieces.
+        rng = random.Random(8)
+        configs = "given/xmm/recursive,given/xmm/pairwise,given/x87-64/recursive,given/float/lanes:8"
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            for n in (1, 8191, 8193, 20000):
+                values = [repr(x) for x in wide_values(rng, n)]
+                path = os.path.join(directory, "values.txt")
+                with open(path, "w") as f:
+                    f.write("\n".join(values))
+                for extra in ([], ["--json"]):
+                    held = run(extra + ["--config", configs, "--"] + values)
+                    streamed = run(extra + ["--config", configs, "-f", path])
+                    self.assertEqual(held.returncode, 0, held.stderr)
+                    self.assertEqual(streamed.stdout, held.stdout, n)
+
+
 def sanitized():
     with open(os.environ["SUMPROBE_PROGRAM"], "rb") as program:
         return b"__asan_init" in program.read()

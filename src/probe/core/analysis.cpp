@@ -29,6 +29,16 @@ bool is_past_bound(double result, double exact, double bound) {
 
 }  // namespace
 
+row row_of(const configuration& config, double result, std::size_t count, double magnitudes,
+           double exact) {
+    row r;
+    r.config = config;
+    r.result = result;
+    r.bound = error_bound(config, count, magnitudes, exact);
+    r.past_bound = is_past_bound(r.result, exact, r.bound);
+    return r;
+}
+
 analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs) {
     analysis a;
     a.count = values.size();
@@ -41,11 +51,8 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
             if (configs[j].order != order ||
                 (order == order_kind::shuffled && configs[j].seed != seed))
                 continue;
-            row& r = a.rows[j];
-            r.config = configs[j];
-            r.result = sum_in_unit(configs[j], arranged);
-            r.bound = error_bound(configs[j], a.count, a.magnitudes, a.exact);
-            r.past_bound = is_past_bound(r.result, a.exact, r.bound);
+            a.rows[j] = row_of(configs[j], sum_in_unit(configs[j], arranged), a.count, a.magnitudes,
+                               a.exact);
         }
     };
     const auto wanted = [&](order_kind order) {

@@ -23,6 +23,10 @@ struct analysis {
     std::vector<row> rows;
 };
 
+// A configuration's row: its result against the exact sum and the bound.
+row row_of(const configuration& config, double result, std::size_t count, double magnitudes,
+           double exact);
+
 // Sums the values in each configuration. The orders that keep the values'
 // places come first; then each further order is arranged in place from the
 // one before, so that the values are held once: reversed, ascending (one

@@ -12,7 +12,6 @@ namespace probe {
 namespace {
 
 // The method and its assumptions are in exact_sum.h.
-constexpr int bucket_count = 4096;
 constexpr unsigned special_exponent = 0x7FF;
 
 constexpr unsigned exponent_of(unsigned bucket) { return bucket & 0x7FF; }
@@ -60,37 +59,26 @@ double round_to_binary64(wide_integer& sum) {
     return negative ? -magnitude : magnitude;
 }
 
-// Infinities and NaNs, read again from the values once one was seen.
-double special_result(std::span<const double> values, bool magnitudes) {
-    bool plus_infinity = false;
-    bool minus_infinity = false;
-    for (const double x : values) {
-        if (std::isnan(x)) {
-            const auto bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
-            return magnitudes ? std::fabs(std::bit_cast<double>(bits))
-                              : std::bit_cast<double>(bits);
-        }
-        if (std::isinf(x)) {
-            (x > 0 || magnitudes ? plus_infinity : minus_infinity) = true;
-        }
-    }
-    if (plus_infinity && minus_infinity) {
-        return std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});  // x86's default NaN
-    }
-    return plus_infinity ? std::numeric_limits<double>::infinity()
-                         : -std::numeric_limits<double>::infinity();
+}  // namespace
+
+exact_accumulator::exact_accumulator(bool magnitudes)
+    : magnitudes_(magnitudes), buckets_(std::make_unique<bucket_array>()) {
+    buckets_->fill(0);
 }
 
-template <bool magnitudes>
-double sum_exactly(std::span<const double> values) {
-    constexpr std::uint64_t sign_mask = magnitudes ? ~(std::uint64_t{1} << 63) : ~std::uint64_t{0};
-    std::array<std::uint64_t, bucket_count> buckets{};
-    wide_integer wide;
-    bool special = false;
-    // Whether bucket 0 or 0x800 wrapped: it may then hold exactly 0 although
-    // values with an extra hidden bit went into it.
+void exact_accumulator::add(std::span<const double> values) {
+    const std::uint64_t sign_mask = magnitudes_ ? ~sign_bit : ~std::uint64_t{0};
+    bucket_array& buckets = *buckets_;
+    constexpr unsigned minus_zero_bucket = 0x800;
+    const std::uint64_t small_before[2] = {buckets[0], buckets[minus_zero_bucket]};
+    const std::uint64_t special_before[2] = {buckets[special_exponent],
+                                             buckets[0x800 | special_exponent]};
+    // Whether bucket 0 or 0x800 wrapped: it may then hold what it held
+    // before although values with an extra hidden bit went into it.
     bool small_wrapped = false;
-    const auto add = [&](double x) {
+    bool special_wrapped = false;
+    wide_integer& wide = wide_;
+    const auto add_one = [&](double x) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
         const std::uint64_t before = buckets[bucket];
@@ -98,7 +86,7 @@ double sum_exactly(std::span<const double> values) {
         if (buckets[bucket] < before) [[unlikely]] {
             // The bucket wrapped: its lost 2^64 goes into the wide integer.
             if (exponent_of(bucket) == special_exponent) {
-                special = true;
+                special_wrapped = true;
             } else {
                 small_wrapped = small_wrapped || exponent_of(bucket) == 0;
                 wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
@@ -113,54 +101,82 @@ double sum_exactly(std::span<const double> values) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         if (i + ahead < n) __builtin_prefetch(values.data() + i + ahead, 0, 0);
-        add(values[i]);
-        add(values[i + 1]);
-        add(values[i + 2]);
-        add(values[i + 3]);
-        add(values[i + 4]);
-        add(values[i + 5]);
-        add(values[i + 6]);
-        add(values[i + 7]);
+        add_one(values[i]);
+        add_one(values[i + 1]);
+        add_one(values[i + 2]);
+        add_one(values[i + 3]);
+        add_one(values[i + 4]);
+        add_one(values[i + 5]);
+        add_one(values[i + 6]);
+        add_one(values[i + 7]);
     }
-    for (; i < n; ++i) add(values[i]);
+    for (; i < n; ++i) add_one(values[i]);
+    count_ += n;
+
     // The hidden bits that zeros and subnormals were given, counted again
-    // only when there are any. Every value adds at least 2^52 to its bucket,
-    // so a bucket that took some and holds 0 has wrapped.
-    constexpr unsigned minus_zero_bucket = 0x800;
-    if (small_wrapped || buckets[0] != 0 || buckets[minus_zero_bucket] != 0) {
-        std::uint64_t positive = 0;
-        std::uint64_t negative = 0;
+    // only in a piece that had any. Every value adds at least 2^52 to its
+    // bucket, so a bucket that took some and holds what it held has wrapped.
+    if (small_wrapped || buckets[0] != small_before[0] ||
+        buckets[minus_zero_bucket] != small_before[1]) {
         for (const double x : values) {
             const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
             if ((bits & exponent_bits) != 0) continue;
-            ++((bits & sign_bit) != 0 ? negative : positive);
-        }
-        wide.add_shifted(positive, 52, true);
-        wide.add_shifted(negative, 52, false);
-    }
-    for (unsigned b = 0; b < bucket_count; ++b) {
-        if (buckets[b] == 0) continue;
-        if (exponent_of(b) == special_exponent) {
-            special = true;
-        } else {
-            wide.add_shifted(buckets[b], scale_of(b), b >= 0x800);
+            ++((bits & sign_bit) != 0 ? negative_small_ : positive_small_);
+            if (bits == sign_bit) ++minus_zeros_;
         }
     }
-    if (special) return special_result(values, magnitudes);
-    const double sum = round_to_binary64(wide);
-    if (sum == 0.0 && !magnitudes && !values.empty()) {
+    // Infinities and NaNs, read again from a piece that had any.
+    if (special_wrapped || buckets[special_exponent] != special_before[0] ||
+        buckets[0x800 | special_exponent] != special_before[1]) {
         for (const double x : values) {
-            if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(-0.0)) return 0.0;
+            if (std::isnan(x)) {
+                if (!nan_) nan_bits_ = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
+                nan_ = true;
+            } else if (std::isinf(x)) {
+                (x > 0 || magnitudes_ ? plus_infinity_ : minus_infinity_) = true;
+            }
         }
-        return -0.0;
     }
+}
+
+// A NaN wins, the first one quieted; then inf - inf is x86's default NaN.
+double exact_accumulator::special_result() const {
+    if (nan_) {
+        const double nan = std::bit_cast<double>(nan_bits_);
+        return magnitudes_ ? std::fabs(nan) : nan;
+    }
+    if (plus_infinity_ && minus_infinity_) {
+        return std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});  // x86's default NaN
+    }
+    return plus_infinity_ ? std::numeric_limits<double>::infinity()
+                          : -std::numeric_limits<double>::infinity();
+}
+
+double exact_accumulator::result() const {
+    if (nan_ || plus_infinity_ || minus_infinity_) return special_result();
+    wide_integer wide = wide_;
+    wide.add_shifted(positive_small_, 52, true);
+    wide.add_shifted(negative_small_, 52, false);
+    const bucket_array& buckets = *buckets_;
+    for (unsigned b = 0; b < bucket_count; ++b) {
+        if (buckets[b] != 0 && exponent_of(b) != special_exponent)
+            wide.add_shifted(buckets[b], scale_of(b), b >= 0x800);
+    }
+    const double sum = round_to_binary64(wide);
+    if (sum == 0.0 && !magnitudes_ && count_ > 0 && minus_zeros_ == count_) return -0.0;
     return sum;
 }
 
-}  // namespace
+double exact_sum(std::span<const double> values) {
+    exact_accumulator sum(false);
+    sum.add(values);
+    return sum.result();
+}
 
-double exact_sum(std::span<const double> values) { return sum_exactly<false>(values); }
-
-double exact_sum_of_magnitudes(std::span<const double> values) { return sum_exactly<true>(values); }
+double exact_sum_of_magnitudes(std::span<const double> values) {
+    exact_accumulator sum(true);
+    sum.add(values);
+    return sum.result();
+}
 
 }  // namespace probe

@@ -23,9 +23,42 @@
 //  - The wide integer (35 words) holds any sum of up to 2^64 values.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <span>
 
+#include "wide_integer.h"
+
 namespace probe {
+
+// The buckets and what they cannot hold, taking the values a piece at a
+// time: a stream needs no more memory than this. The result does not
+// depend on where the pieces are cut.
+class exact_accumulator {
+public:
+    // Of the values, or of their magnitudes.
+    explicit exact_accumulator(bool magnitudes);
+    void add(std::span<const double> values);
+    double result() const;
+
+private:
+    static constexpr int bucket_count = 4096;
+    using bucket_array = std::array<std::uint64_t, bucket_count>;
+    double special_result() const;
+
+    bool magnitudes_;
+    std::unique_ptr<bucket_array> buckets_;  // 32 KiB: off the stack
+    wide_integer wide_;
+    std::uint64_t count_ = 0;
+    std::uint64_t positive_small_ = 0;  // zeros and subnormals, by sign
+    std::uint64_t negative_small_ = 0;
+    std::uint64_t minus_zeros_ = 0;
+    bool nan_ = false;
+    std::uint64_t nan_bits_ = 0;  // the first NaN, quieted
+    bool plus_infinity_ = false;
+    bool minus_infinity_ = false;
+};
 
 // A NaN among the values, or +inf and -inf together, gives a NaN: the first
 // NaN quieted, as an x86 addition passes on the first of its NaN operands,

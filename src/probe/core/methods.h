@@ -49,71 +49,167 @@ typename Unit::value pairwise_block(std::span<const double> x) {
     return Unit::add(pairwise_block<Unit>(x.first(half)), pairwise_block<Unit>(x.subspan(half)));
 }
 
+// Each method below is a running state that takes the values a piece at a
+// time, so that a stream of them needs no more memory than its state; the
+// result does not depend on where the pieces are cut.
+
 // The sum of the pieces starts from +0, the identity numpy.sum's reduction
 // starts from too, so an all -0 array sums to +0 as it does there. Where we
 // differ: NumPy cuts its pieces where its iterator's buffers end, which is
 // every numpy_buffer elements for the contiguous arrays modelled here and
 // elsewhere for strided or converted ones.
 template <class Unit>
-typename Unit::value pairwise_sum(std::span<const double> x) {
-    typename Unit::value sum = Unit::from(0.0);
-    for (std::size_t start = 0; start < x.size(); start += numpy_buffer) {
-        sum = Unit::add(
-            sum, pairwise_block<Unit>(x.subspan(start, std::min(numpy_buffer, x.size() - start))));
+class pairwise_state {
+public:
+    void add(std::span<const double> x) {
+        while (!x.empty()) {
+            if (held_.empty() && x.size() >= numpy_buffer) {
+                sum_ = Unit::add(sum_, pairwise_block<Unit>(x.first(numpy_buffer)));
+                x = x.subspan(numpy_buffer);
+                continue;
+            }
+            // A piece that does not fill a buffer waits for the next one.
+            const std::size_t taken = std::min(numpy_buffer - held_.size(), x.size());
+            held_.insert(held_.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(taken));
+            x = x.subspan(taken);
+            if (held_.size() == numpy_buffer) {
+                sum_ = Unit::add(sum_, pairwise_block<Unit>(held_));
+                held_.clear();
+            }
+        }
     }
-    return sum;
-}
+    typename Unit::value result() const {
+        return held_.empty() ? sum_ : Unit::add(sum_, pairwise_block<Unit>(held_));
+    }
+
+private:
+    typename Unit::value sum_ = Unit::from(0.0);
+    std::vector<double> held_;
+};
 
 // Kahan's compensated summation: the low part lost by each addition is
 // carried into the next element.
 template <class Unit>
-typename Unit::value kahan_sum(std::span<const double> x) {
-    using value = typename Unit::value;
-    value sum = Unit::from(0.0);
-    value compensation = Unit::from(0.0);
-    for (const double element : x) {
-        const value y = Unit::sub(Unit::from(element), compensation);
-        const value t = Unit::add(sum, y);
-        compensation = Unit::sub(Unit::sub(t, sum), y);
-        sum = t;
+class kahan_state {
+public:
+    void add(std::span<const double> x) {
+        value sum = sum_;
+        value compensation = compensation_;
+        for (const double element : x) {
+            const value y = Unit::sub(Unit::from(element), compensation);
+            const value t = Unit::add(sum, y);
+            compensation = Unit::sub(Unit::sub(t, sum), y);
+            sum = t;
+        }
+        sum_ = sum;
+        compensation_ = compensation;
     }
-    return sum;
-}
+    typename Unit::value result() const { return sum_; }
+
+private:
+    using value = typename Unit::value;
+    value sum_ = Unit::from(0.0);
+    value compensation_ = Unit::from(0.0);
+};
 
 // Neumaier's variant: the lost part is taken from whichever operand is
 // smaller in magnitude, so a large element does not wipe out the correction;
 // the corrections are added to the sum once, at the end.
 template <class Unit>
-typename Unit::value neumaier_sum(std::span<const double> x) {
-    using value = typename Unit::value;
-    value sum = Unit::from(0.0);
-    value correction = Unit::from(0.0);
-    for (const double element : x) {
-        const value v = Unit::from(element);
-        const value t = Unit::add(sum, v);
-        const value lost = std::fabs(sum) >= std::fabs(v) ? Unit::add(Unit::sub(sum, t), v)
-                                                          : Unit::add(Unit::sub(v, t), sum);
-        correction = Unit::add(correction, lost);
-        sum = t;
+class neumaier_state {
+public:
+    void add(std::span<const double> x) {
+        value sum = sum_;
+        value correction = correction_;
+        for (const double element : x) {
+            const value v = Unit::from(element);
+            const value t = Unit::add(sum, v);
+            const value lost = std::fabs(sum) >= std::fabs(v) ? Unit::add(Unit::sub(sum, t), v)
+                                                              : Unit::add(Unit::sub(v, t), sum);
+            correction = Unit::add(correction, lost);
+            sum = t;
+        }
+        sum_ = sum;
+        correction_ = correction;
     }
-    return Unit::add(sum, correction);
-}
+    typename Unit::value result() const { return Unit::add(sum_, correction_); }
+
+private:
+    using value = typename Unit::value;
+    value sum_ = Unit::from(0.0);
+    value correction_ = Unit::from(0.0);
+};
 
 // K running sums, as a vectorised loop keeps them: element i goes to lane
 // i mod K, every lane starting at +0. The lanes are then combined as a
 // balanced tree of neighbours: K = 4 gives (s0+s1)+(s2+s3).
 template <class Unit>
-typename Unit::value lanes_sum(std::span<const double> x, std::size_t lanes) {
+class lanes_state {
+public:
+    explicit lanes_state(std::size_t lanes) : lane_(lanes, Unit::from(0.0)) {}
+    void add(std::span<const double> x) {
+        const std::size_t lanes = lane_.size();
+        for (const double element : x) {
+            lane_[next_] = Unit::add(lane_[next_], Unit::from(element));
+            if (++next_ == lanes) next_ = 0;
+        }
+    }
+    typename Unit::value result() const {
+        std::vector<value> lane = lane_;
+        for (std::size_t width = lane.size(); width > 1; width /= 2) {
+            for (std::size_t j = 0; j < width / 2; ++j)
+                lane[j] = Unit::add(lane[2 * j], lane[2 * j + 1]);
+        }
+        return lane[0];
+    }
+
+private:
     using value = typename Unit::value;
-    std::vector<value> lane(lanes, Unit::from(0.0));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        lane[i % lanes] = Unit::add(lane[i % lanes], Unit::from(x[i]));
+    std::vector<value> lane_;
+    std::size_t next_ = 0;  // the lane of the next element
+};
+
+// One running sum, added to in order.
+template <class Unit>
+class recursive_state {
+public:
+    void add(std::span<const double> x) {
+        value sum = sum_;
+        for (const double element : x) sum = Unit::add(sum, Unit::from(element));
+        sum_ = sum;
     }
-    for (std::size_t width = lanes; width > 1; width /= 2) {
-        for (std::size_t j = 0; j < width / 2; ++j)
-            lane[j] = Unit::add(lane[2 * j], lane[2 * j + 1]);
-    }
-    return lane[0];
+    typename Unit::value result() const { return sum_; }
+
+private:
+    using value = typename Unit::value;
+    value sum_ = Unit::from(0.0);
+};
+
+template <class State, class... Arguments>
+auto sum_of(std::span<const double> x, Arguments... arguments) {
+    State state(arguments...);
+    state.add(x);
+    return state.result();
+}
+
+template <class Unit>
+typename Unit::value pairwise_sum(std::span<const double> x) {
+    return sum_of<pairwise_state<Unit>>(x);
+}
+
+template <class Unit>
+typename Unit::value kahan_sum(std::span<const double> x) {
+    return sum_of<kahan_state<Unit>>(x);
+}
+
+template <class Unit>
+typename Unit::value neumaier_sum(std::span<const double> x) {
+    return sum_of<neumaier_state<Unit>>(x);
+}
+
+template <class Unit>
+typename Unit::value lanes_sum(std::span<const double> x, std::size_t lanes) {
+    return sum_of<lanes_state<Unit>>(x, lanes);
 }
 
 }  // namespace probe

@@ -47,16 +47,21 @@ void append(std::string_view bytes, binary_type type, std::vector<double>& value
 
 std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
                                        std::vector<double>& values, input_notes& notes,
-                                       std::size_t offset, std::optional<std::size_t> count) {
+                                       std::size_t offset, std::optional<std::size_t> count,
+                                       const value_drain* drain) {
     const std::size_t size = size_of(type);
     // From a file, room for every element is reserved before the first.
     const std::size_t expected = count ? *count : (start.size() + bytes_left(stream)) / size;
-    if (expected > max_values) return too_many_values();
-    values.reserve(expected);
+    if (drain == nullptr) {
+        if (expected > max_values) return too_many_values();
+        values.reserve(expected);
+    }
+    std::size_t total = 0;  // values, drained ones included
 
     std::size_t bytes = 0;
     std::string carry;  // the start of an element that a piece cut
     const auto take = [&](std::string_view piece) {
+        const std::size_t before = values.size();
         bytes += piece.size();
         if (!carry.empty()) {
             const std::size_t missing = std::min(size - carry.size(), piece.size());
@@ -69,22 +74,25 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
         const std::size_t whole = piece.size() / size * size;
         append(piece.substr(0, whole), type, values);
         carry.assign(piece.substr(whole));
+        for (std::size_t i = before; i < values.size(); ++i) note_value(values[i], notes);
+        total += values.size() - before;
+        if (drain != nullptr) (*drain)(values);
     };
     take(start);
     std::vector<char> piece(piece_size);
     while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        if (values.size() > max_values) return too_many_values();
+        if (drain == nullptr && values.size() > max_values) return too_many_values();
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
         take({piece.data(), got});
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (values.size() > max_values) return too_many_values();
+    if (drain == nullptr && values.size() > max_values) return too_many_values();
 
-    if (count && values.size() < *count) {
+    if (count && total < *count) {
         return "the .npy file is cut short: its array has " + std::to_string(*count) +
-               " elements, the file holds " + std::to_string(values.size());
+               " elements, the file holds " + std::to_string(total);
     }
-    if (count && (values.size() > *count || !carry.empty())) {
+    if (count && (total > *count || !carry.empty())) {
         return "the .npy file holds more than its array's " + std::to_string(*count) +
                " elements, from byte " + std::to_string(offset + *count * size);
     }
@@ -94,7 +102,6 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
                " values: " + std::to_string(carry.size()) + " bytes are left over from byte " +
                std::to_string(offset + bytes - carry.size());
     }
-    note_values(values, notes);
     return std::nullopt;
 }
 

@@ -65,6 +65,7 @@ private:
 // Reads the chosen column of a whole stream, after the `start` already read.
 std::optional<std::string> read_column(std::FILE* stream, std::string_view start,
                                        const column_choice& choice, text_format format,
-                                       std::vector<double>& values, input_notes& notes);
+                                       std::vector<double>& values, input_notes& notes,
+                                       const value_drain* drain = nullptr);
 
 }  // namespace probe

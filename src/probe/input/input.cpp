@@ -65,22 +65,6 @@ bool last_group(std::string_view t) {
            (fraction[0] == '.' && (fraction.size() == 1 || is_digits(fraction.substr(1))));
 }
 
-void note_value(double x, input_notes& notes) {
-    switch (std::fpclassify(x)) {
-        case FP_SUBNORMAL:
-            ++notes.subnormal;
-            break;
-        case FP_INFINITE:
-            ++notes.infinite;
-            break;
-        case FP_NAN:
-            ++notes.nan;
-            break;
-        default:
-            break;
-    }
-}
-
 }  // namespace
 
 std::string number_problem(const number& n, std::string_view token) {
@@ -367,7 +351,7 @@ bool text_reader::finish() {
 
 std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
-                                     text_format format) {
+                                     text_format format, const value_drain* drain) {
     text_reader reader(values, notes, format);
     if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
     if (!start.empty() && !reader.feed(start)) return reader.error();
@@ -376,14 +360,27 @@ std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
     while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
         if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
+        if (drain != nullptr) (*drain)(values);
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
     if (!reader.finish()) return reader.error();
     return std::nullopt;
 }
 
-void note_values(const std::vector<double>& values, input_notes& notes) {
-    for (const double x : values) note_value(x, notes);
+void note_value(double x, input_notes& notes) {
+    switch (std::fpclassify(x)) {
+        case FP_SUBNORMAL:
+            ++notes.subnormal;
+            break;
+        case FP_INFINITE:
+            ++notes.infinite;
+            break;
+        case FP_NAN:
+            ++notes.nan;
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace probe

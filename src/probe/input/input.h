@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,12 +100,16 @@ private:
     std::string error_;
 };
 
+// Takes the values read so far, between pieces, and empties the vector: a
+// stream given one is never held whole.
+using value_drain = std::function<void(std::vector<double>&)>;
+
 // Reads a whole stream of text, after the `start` already read from it. On
 // failure the message (without the program's name) is returned, and nothing
 // is added to `values` that a caller should use.
 std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
-                                     text_format format = {});
+                                     text_format format = {}, const value_drain* drain = nullptr);
 
 // Reads binary elements of `type` after the `start` already read, which
 // began at byte `offset` of the file; `count`, when known, is how many the
@@ -112,7 +117,8 @@ std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
 std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
                                        std::vector<double>& values, input_notes& notes,
                                        std::size_t offset = 0,
-                                       std::optional<std::size_t> count = std::nullopt);
+                                       std::optional<std::size_t> count = std::nullopt,
+                                       const value_drain* drain = nullptr);
 
 // What Excel's "CSV UTF-8" and Notepad put first, and readers pass over.
 inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -127,7 +133,7 @@ std::string too_many_values();
 // are max_values already.
 bool add_number(const number& n, std::vector<double>& values, input_notes& notes);
 
-// The notes for values that did not come from text.
-void note_values(const std::vector<double>& values, input_notes& notes);
+// The notes for a value: subnormal, infinite or NaN.
+void note_value(double x, input_notes& notes);
 
 }  // namespace probe
