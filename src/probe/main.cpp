@@ -2,8 +2,10 @@
 // person's own values, against their exact sum.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "configuration.h"
 #include "input.h"
 #include "options.h"
+#include "progress.h"
 #include "quoted.h"
 #include "report.h"
 #include "sink.h"
@@ -138,10 +141,43 @@ std::optional<std::string> read_arguments(const probe::options& opts, std::vecto
 
 // A file this large, held whole, is said to be held.
 constexpr long long large_file = 256LL << 20;
+// A file this large is read with progress on a terminal.
+constexpr long long progress_file = 100'000'000;
+
+// The progress line on standard error, at most four times a second, and
+// taken off the terminal again when reading ends.
+class progress_meter {
+public:
+    explicit progress_meter(std::size_t total) : total_(total) { show(0); }
+    ~progress_meter() { std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), ""); }
+    progress_meter(const progress_meter&) = delete;
+    progress_meter& operator=(const progress_meter&) = delete;
+
+    void update(std::size_t bytes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown_ >= std::chrono::milliseconds(250)) show(bytes);
+    }
+
+private:
+    void show(std::size_t bytes) {
+        shown_ = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> seconds = shown_ - start_;
+        const std::string line =
+            "sumprobe: " + probe::progress_text(bytes, total_, seconds.count());
+        width_ = std::max(width_, line.size());
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(width_), line.c_str());
+        std::fflush(stderr);
+    }
+
+    std::size_t total_;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_;
+};
 
 std::optional<std::string> read_stream(const probe::options& opts, std::vector<double>& values,
                                        probe::input_notes& notes,
-                                       const probe::value_drain* drain = nullptr) {
+                                       std::function<void(std::vector<double>&)> drain = {}) {
     const bool from_stdin = !opts.file || *opts.file == "-";
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr)
@@ -156,19 +192,28 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
         // Bytes as they are, for binary and .npy input; text reads CR as a blank.
         probe::use_binary_mode(stream);
     }
-    if (drain == nullptr && !from_stdin && std::fseek(stream, 0, SEEK_END) == 0) {
-        const long long size = std::ftell(stream);
+    probe::reading_hooks hooks;
+    hooks.drain = std::move(drain);
+    long long size = 0;
+    if (!from_stdin && std::fseek(stream, 0, SEEK_END) == 0) {
+        size = std::ftell(stream);
         std::rewind(stream);
-        if (size > large_file) {
-            std::fprintf(stderr,
-                         "sumprobe: holding the %lld MB of %s in memory for the orders that "
-                         "rearrange values; rows of the given order alone (--config given/...) "
-                         "stream instead\n",
-                         size >> 20, probe::quoted(*opts.file).c_str());
-        }
+    }
+    if (!hooks.drain && size > large_file) {
+        std::fprintf(stderr,
+                     "sumprobe: holding the %lld MB of %s in memory for the orders that "
+                     "rearrange values; rows of the given order alone (--config given/...) "
+                     "stream instead\n",
+                     size >> 20, probe::quoted(*opts.file).c_str());
+    }
+    std::optional<progress_meter> meter;
+    if (size > progress_file && probe::is_terminal(stderr)) {
+        meter.emplace(static_cast<std::size_t>(size));
+        hooks.progress = [&meter](std::size_t bytes) { meter->update(bytes); };
     }
     std::string warning;
-    auto error = probe::read_input(stream, opts.input, values, notes, warning, drain);
+    auto error = probe::read_input(stream, opts.input, values, notes, warning, hooks);
+    meter.reset();
     const std::string name = from_stdin ? std::string("standard input") : probe::quoted(*opts.file);
     if (!warning.empty())
         std::fprintf(stderr, "sumprobe: %s: warning: %s\n", name.c_str(), warning.c_str());
@@ -185,11 +230,11 @@ int answer(const probe::options& opts, std::vector<double>& values) {
     if (report && opts.values.empty() && probe::keeps_given_order(configs)) {
         // Rows of the given order alone: the values stream, in constant memory.
         probe::streamed_analysis streamed(configs);
-        const probe::value_drain drain = [&](std::vector<double>& read) {
+        const auto drain = [&](std::vector<double>& read) {
             streamed.add(read);
             read.clear();
         };
-        if (const auto error = read_stream(opts, values, notes, &drain)) return fail(*error);
+        if (const auto error = read_stream(opts, values, notes, drain)) return fail(*error);
         drain(values);
         if (streamed.count() == 0) return fail("no values to sum");
         const probe::analysis result = streamed.finish();

@@ -266,6 +266,39 @@ class Terminal(unittest.TestCase):
         result = run(["--config", "given/xmm/recursive"], b"1 2\n")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
 
+    def test_progress_of_a_large_file_on_a_terminal_only(self):
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            path = os.path.join(directory, "large.bin")
+            with open(path, "wb") as f:
+                f.write(struct.pack("<d", 0.5) * 13_000_000)  # 104 MB
+            args = ["--binary", "-f", path, "--config", "given/xmm/recursive"]
+            master, slave = os.openpty()
+            try:
+                process = subprocess.Popen(COMMAND + args, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=slave)
+                out, _ = process.communicate(timeout=120)
+                os.close(slave)
+                slave = None
+                err = b""
+                while True:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    err += chunk
+            finally:
+                os.close(master)
+                if slave is not None:
+                    os.close(slave)
+            self.assertEqual(process.returncode, 0)
+            self.assertIn(b"\rsumprobe: 0 of 104 MB read", err)
+            self.assertTrue(err.endswith(b"\r"), err)  # the line is taken off again
+            self.assertIn(b"exact sum    6500000", out)
+            piped = run(args)
+            self.assertEqual((piped.returncode, piped.stderr), (0, b""))
+
 
 class Questions(unittest.TestCase):
     def test_match_names_configurations_and_exits_like_grep(self):

@@ -48,11 +48,12 @@ void append(std::string_view bytes, binary_type type, std::vector<double>& value
 std::optional<std::string> read_binary(std::FILE* stream, std::string_view start, binary_type type,
                                        std::vector<double>& values, input_notes& notes,
                                        std::size_t offset, std::optional<std::size_t> count,
-                                       const value_drain* drain) {
+                                       const reading_hooks& hooks) {
     const std::size_t size = size_of(type);
     // From a file, room for every element is reserved before the first.
     const std::size_t expected = count ? *count : (start.size() + bytes_left(stream)) / size;
-    if (drain == nullptr) {
+    const bool streaming = static_cast<bool>(hooks.drain);
+    if (!streaming) {
         if (expected > max_values) return too_many_values();
         values.reserve(expected);
     }
@@ -76,17 +77,17 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
         carry.assign(piece.substr(whole));
         for (std::size_t i = before; i < values.size(); ++i) note_value(values[i], notes);
         total += values.size() - before;
-        if (drain != nullptr) (*drain)(values);
+        hooks.after_piece(values, offset + bytes);
     };
     take(start);
     std::vector<char> piece(piece_size);
     while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        if (drain == nullptr && values.size() > max_values) return too_many_values();
+        if (!streaming && values.size() > max_values) return too_many_values();
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
         take({piece.data(), got});
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (drain == nullptr && values.size() > max_values) return too_many_values();
+    if (!streaming && values.size() > max_values) return too_many_values();
 
     if (count && total < *count) {
         return "the .npy file is cut short: its array has " + std::to_string(*count) +

@@ -262,15 +262,17 @@ bool column_reader::end_record() {
 std::optional<std::string> read_column(std::FILE* stream, std::string_view start,
                                        const column_choice& choice, text_format format,
                                        std::vector<double>& values, input_notes& notes,
-                                       const value_drain* drain) {
+                                       const reading_hooks& hooks) {
     column_reader reader(values, notes, choice, format);
     if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
     if (!start.empty() && !reader.feed(start)) return reader.error();
+    std::size_t bytes = start.size();
     std::vector<char> piece(piece_size);
     while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
         if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
-        if (drain != nullptr) (*drain)(values);
+        bytes += got;
+        hooks.after_piece(values, bytes);
     }
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
     if (!reader.finish()) return reader.error();

@@ -66,6 +66,6 @@ private:
 std::optional<std::string> read_column(std::FILE* stream, std::string_view start,
                                        const column_choice& choice, text_format format,
                                        std::vector<double>& values, input_notes& notes,
-                                       const value_drain* drain = nullptr);
+                                       const reading_hooks& hooks = {});
 
 }  // namespace probe

@@ -100,16 +100,26 @@ private:
     std::string error_;
 };
 
-// Takes the values read so far, between pieces, and empties the vector: a
-// stream given one is never held whole.
-using value_drain = std::function<void(std::vector<double>&)>;
+// What a reader calls between the pieces of a stream.
+struct reading_hooks {
+    // Takes the values read so far and empties the vector: a stream read
+    // with one is never held whole.
+    std::function<void(std::vector<double>&)> drain;
+    // The bytes of the stream read so far.
+    std::function<void(std::size_t)> progress;
+
+    void after_piece(std::vector<double>& values, std::size_t bytes) const {
+        if (drain) drain(values);
+        if (progress) progress(bytes);
+    }
+};
 
 // Reads a whole stream of text, after the `start` already read from it. On
 // failure the message (without the program's name) is returned, and nothing
 // is added to `values` that a caller should use.
 std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
-                                     text_format format = {}, const value_drain* drain = nullptr);
+                                     text_format format = {}, const reading_hooks& hooks = {});
 
 // Reads binary elements of `type` after the `start` already read, which
 // began at byte `offset` of the file; `count`, when known, is how many the
@@ -118,7 +128,7 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
                                        std::vector<double>& values, input_notes& notes,
                                        std::size_t offset = 0,
                                        std::optional<std::size_t> count = std::nullopt,
-                                       const value_drain* drain = nullptr);
+                                       const reading_hooks& hooks = {});
 
 // What Excel's "CSV UTF-8" and Notepad put first, and readers pass over.
 inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";

@@ -36,7 +36,7 @@ constexpr std::size_t longest_npy_header = 1 << 20;
 
 std::optional<std::string> read_input(std::FILE* stream, const input_request& request,
                                       std::vector<double>& values, input_notes& notes,
-                                      std::string& warning, const value_drain* drain) {
+                                      std::string& warning, const reading_hooks& hooks) {
     std::string start;
     read_up_to(stream, start, piece_size);
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
@@ -53,7 +53,7 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
                       ", read as such, not as --binary=" + std::string(type_name(*request.binary));
         }
         return read_binary(stream, std::string_view(start).substr(npy.length), npy.type, values,
-                           notes, npy.length, npy.count, drain);
+                           notes, npy.length, npy.count, hooks);
     }
     if (request.binary) {
         if (looks_like_text(start)) {
@@ -61,11 +61,11 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
                       std::string(type_name(*request.binary)) +
                       " values; leave --binary out to read text";
         }
-        return read_binary(stream, start, *request.binary, values, notes, 0, std::nullopt, drain);
+        return read_binary(stream, start, *request.binary, values, notes, 0, std::nullopt, hooks);
     }
     if (request.column)
-        return read_column(stream, start, *request.column, request.format, values, notes, drain);
-    return read_text(stream, start, values, notes, request.format, drain);
+        return read_column(stream, start, *request.column, request.format, values, notes, hooks);
+    return read_text(stream, start, values, notes, request.format, hooks);
 }
 
 }  // namespace probe

@@ -21,9 +21,10 @@ struct input_request {
 
 // The values of the whole stream, or why they cannot be read. `warning` is
 // set when the bytes may not be what the request says (text read as binary).
-// With a drain, the values are handed to it as they are read.
+// The hooks are called between pieces: with a drain, the values are
+// handed to it as they are read.
 std::optional<std::string> read_input(std::FILE* stream, const input_request& request,
                                       std::vector<double>& values, input_notes& notes,
-                                      std::string& warning, const value_drain* drain = nullptr);
+                                      std::string& warning, const reading_hooks& hooks = {});
 
 }  // namespace probe
