@@ -319,7 +319,8 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Held values that outgrow memory end in a message, not an abort.
         const std::size_t held = values.size();
-        values = std::vector<double>();
+        values.clear();
+        values.shrink_to_fit();
         return fail("out of memory holding " + std::to_string(held) +
                     " values; sum the file in parts, or where more memory is free");
     }

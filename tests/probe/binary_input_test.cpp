@@ -26,7 +26,7 @@ input_request as(binary_type type) {
     return request;
 }
 
-read_result read_bytes(const std::string& bytes, input_request request) {
+read_result read_bytes(const std::string& bytes, const input_request& request) {
     std::FILE* file = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);

@@ -3,9 +3,11 @@
 // with specials and signed zeros.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -19,10 +21,10 @@ namespace {
 using namespace probe;
 
 std::vector<configuration> given_configurations() {
+    const std::vector<configuration> every = every_fixed_configuration();
     std::vector<configuration> given;
-    for (const configuration& c : every_fixed_configuration()) {
-        if (c.order == order_kind::given) given.push_back(c);
-    }
+    std::copy_if(every.begin(), every.end(), std::back_inserter(given),
+                 [](const configuration& c) { return c.order == order_kind::given; });
     return given;
 }
 
@@ -56,7 +58,8 @@ TEST(Streamed, SameAsHeldAroundNumpysPieces) {
     std::uniform_int_distribution<int> exponent(-40, 40);
     for (const std::size_t n : {1u, 7u, 8191u, 8192u, 8193u, 16384u, 16385u, 40000u}) {
         std::vector<double> values(n);
-        for (double& x : values) x = std::ldexp(normal(rng), exponent(rng));
+        std::generate(values.begin(), values.end(),
+                      [&] { return std::ldexp(normal(rng), exponent(rng)); });
         const analysis held = analyse(values, configs);
         for (const std::size_t piece : {1u, 1000u, 8192u, 65536u}) {
             if (piece == 1 && n > 20000) continue;

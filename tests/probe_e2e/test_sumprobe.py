@@ -475,7 +475,8 @@ class CsvFiles(unittest.TestCase):
                 prices = [float(r[1].replace(",", ".")) for r in read]
                 for args in (["--column", "price"], ["--column", "2", "--header"]):
                     with self.subTest(file=name, args=args):
-                        result = run(["--json", "--config", "given/xmm/recursive", "-f", path] + args + extra)
+                        result = run(["--json", "--config", "given/xmm/recursive,given/xmm/pairwise",
+                                      "-f", path] + args + extra)
                         self.assertEqual(result.returncode, 0, result.stderr)
                         doc = load_json(result.stdout)
                         self.assertEqual(doc["count"], len(rows))
@@ -484,6 +485,9 @@ class CsvFiles(unittest.TestCase):
                         for x in prices:
                             total += x
                         self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), total.hex())
+                        if numpy is not None:
+                            self.assertEqual(as_float(doc["rows"][1]["result"]).hex(),
+                                             float(numpy.sum(numpy.array(prices))).hex())
 
 
 @unittest.skipIf(numpy is None, "numpy is not installed for this Python")

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -174,9 +175,9 @@ template <class Unit>
 class recursive_state {
 public:
     void add(std::span<const double> x) {
-        value sum = sum_;
-        for (const double element : x) sum = Unit::add(sum, Unit::from(element));
-        sum_ = sum;
+        sum_ = std::accumulate(x.begin(), x.end(), sum_, [](value sum, double element) {
+            return Unit::add(sum, Unit::from(element));
+        });
     }
     typename Unit::value result() const { return sum_; }
 

@@ -1,6 +1,8 @@
 #include "streamed.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 
 #include "methods.h"
 #include "steps.h"
@@ -38,7 +40,10 @@ public:
     explicit x87_sum(unit_kind unit) : stepper_(unit) {}
     void add(std::span<const double> values) override {
         const x87::precision_scope scope(stepper_.unit().x87_precision);
-        for (const double x : values) sum_ = stepper_.add_at_held_precision(sum_, x);
+        sum_ = std::accumulate(values.begin(), values.end(), sum_,
+                               [this](const held_sum& sum, double x) {
+                                   return stepper_.add_at_held_precision(sum, x);
+                               });
     }
     double result() const override { return stepper_.result(sum_); }
 
@@ -86,7 +91,7 @@ bool keeps_given_order(const std::vector<configuration>& configs) {
 
 streamed_analysis::streamed_analysis(const std::vector<configuration>& configs)
     : configs_(configs) {
-    for (const configuration& c : configs_) sums_.push_back(state_of(c));
+    std::transform(configs_.begin(), configs_.end(), std::back_inserter(sums_), state_of);
 }
 
 streamed_analysis::~streamed_analysis() = default;

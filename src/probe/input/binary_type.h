@@ -1,6 +1,8 @@
 // The element types of binary input, as --binary names them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -32,11 +34,12 @@ inline constexpr std::string_view type_name(binary_type type) {
 }
 
 inline constexpr std::optional<binary_type> binary_type_named(std::string_view name) {
-    for (const binary_type type :
-         {binary_type::f64, binary_type::f32, binary_type::f64be, binary_type::f32be}) {
-        if (name == type_name(type)) return type;
-    }
-    return std::nullopt;
+    constexpr std::array types = {binary_type::f64, binary_type::f32, binary_type::f64be,
+                                  binary_type::f32be};
+    const auto* found = std::find_if(types.begin(), types.end(),
+                                     [name](binary_type type) { return name == type_name(type); });
+    if (found == types.end()) return std::nullopt;
+    return *found;
 }
 
 }  // namespace probe

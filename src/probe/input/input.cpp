@@ -127,7 +127,7 @@ bool text_reader::store(const number& n, std::string_view token, std::size_t lin
     if (n.status != number_status::ok) {
         std::string what = number_problem(n, token);
         if (place_.empty() && line == 1 && n.status == number_status::not_a_number &&
-            !token.empty() && std::isalpha(static_cast<unsigned char>(token[0]))) {
+            !token.empty() && std::isalpha(static_cast<unsigned char>(token[0])) != 0) {
             what += "; if line 1 names the columns of a table, pass --column NAME";
         }
         return fail(line, column, what);

@@ -48,9 +48,10 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
         const auto header = parse_npy_header(start);
         if (const auto* error = std::get_if<std::string>(&header)) return *error;
         const npy_header& npy = std::get<npy_header>(header);
-        if (request.binary && request.binary != binary_type::f64 && request.binary != npy.type) {
+        const binary_type asked = request.binary.value_or(binary_type::f64);
+        if (asked != binary_type::f64 && asked != npy.type) {
             warning = "the file is a .npy array of " + std::string(type_name(npy.type)) +
-                      ", read as such, not as --binary=" + std::string(type_name(*request.binary));
+                      ", read as such, not as --binary=" + std::string(type_name(asked));
         }
         return read_binary(stream, std::string_view(start).substr(npy.length), npy.type, values,
                            notes, npy.length, npy.count, hooks);
