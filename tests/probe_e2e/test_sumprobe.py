@@ -433,6 +433,36 @@ class Peers(unittest.TestCase):
             doc = run_binary(values, ["given/xmm/recursive"])
             self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), sum(values).hex(), n)
 
+    def test_python_sum_by_version(self):
+        # Python's sum of floats: a plain loop up to 3.11, Neumaier's from
+        # 3.12 on. Each interpreter that pyenv has here is asked itself.
+        root = os.path.expanduser(os.environ.get("PYENV_ROOT", "~/.pyenv"))
+        rows = {"3.11": "given/xmm/recursive", "3.12": "given/xmm/neumaier",
+                "3.13": "given/xmm/neumaier"}
+        rng = random.Random(9)
+        sets = [[1e20, 17.0, -10.0, 130.0, -1e20], [1e308, 1e308, -1e308], [1e308, 1e308, 1.0],
+                [-0.0, -0.0], [5e-324, -1e-310, 3.0]]
+        sets += [wide_values(rng, n) for n in (1, 2, 3, 10, 100, 1000)]
+        found = 0
+        for version, config in rows.items():
+            versions = os.path.join(root, "versions")
+            names = sorted(os.listdir(versions)) if os.path.isdir(versions) else []
+            matching = [n for n in names if n == version or n.startswith(version + ".")]
+            if not matching:
+                continue
+            found += 1
+            python = os.path.join(versions, matching[-1], "bin", "python3")
+            for values in sets:
+                with self.subTest(python=version, n=len(values)):
+                    script = "import sys; print(sum(float.fromhex(t) for t in sys.stdin.read().split()).hex())"
+                    peer = subprocess.run([python, "-c", script], input=" ".join(x.hex() for x in values).encode(),
+                                          capture_output=True, check=True)
+                    doc = run_binary(values, [config])
+                    self.assertEqual(as_float(doc["rows"][0]["result"]).hex(),
+                                     float.fromhex(peer.stdout.decode().strip()).hex())
+        if found == 0:
+            self.skipTest("no pyenv Python 3.11, 3.12 or 3.13 on this machine")
+
     @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
     def test_given_xmm_pairwise_is_numpy_sum(self):
         rng = numpy.random.default_rng(3)

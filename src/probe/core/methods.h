@@ -115,7 +115,8 @@ private:
 
 // Neumaier's variant: the lost part is taken from whichever operand is
 // smaller in magnitude, so a large element does not wipe out the correction;
-// the corrections are added to the sum once, at the end.
+// the corrections are added to the sum once, at the end. This is Python's
+// sum of floats from 3.12 on, operation for operation.
 template <class Unit>
 class neumaier_state {
 public:
@@ -133,7 +134,12 @@ public:
         sum_ = sum;
         correction_ = correction;
     }
-    typename Unit::value result() const { return Unit::add(sum_, correction_); }
+    // A correction that is not finite comes from a sum that overflowed: it
+    // is left out rather than turn that infinity into a NaN, as Python's
+    // sum (3.12 on) leaves it out.
+    typename Unit::value result() const {
+        return std::isfinite(correction_) ? Unit::add(sum_, correction_) : sum_;
+    }
 
 private:
     using value = typename Unit::value;
