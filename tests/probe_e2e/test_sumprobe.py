@@ -433,6 +433,7 @@ class Peers(unittest.TestCase):
             doc = run_binary(values, ["given/xmm/recursive"])
             self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), sum(values).hex(), n)
 
+    @unittest.skipUnless(NATIVE, "a peer check run once, on a native target")
     def test_python_sum_by_version(self):
         # Python's sum of floats: a plain loop up to 3.11, Neumaier's from
         # 3.12 on. Each interpreter that pyenv has here is asked itself.
@@ -462,6 +463,37 @@ class Peers(unittest.TestCase):
                                      float.fromhex(peer.stdout.decode().strip()).hex())
         if found == 0:
             self.skipTest("no pyenv Python 3.11, 3.12 or 3.13 on this machine")
+
+    @unittest.skipUnless(NATIVE, "a peer check run once, on a native target")
+    def test_gcc_loops_by_target_dialect_and_optimisation(self):
+        # A 32-bit x87 loop keeps its sum in a register in GNU C; ISO C's
+        # excess-precision rule and -O0 store it to a double at every step;
+        # x86-64 adds in SSE2.
+        import shutil
+        qemu = shutil.which("qemu-i386")
+        if shutil.which("gcc") is None or qemu is None:
+            self.skipTest("gcc or qemu-i386 is not installed")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "plain_loop.c")
+        rows = {("-m32", "-O2"): "given/x87-64/recursive",
+                ("-m32", "-O2", "-std=c11"): "given/x87-64-spill/recursive",
+                ("-m32", "-O0"): "given/x87-64-spill/recursive",
+                ("-O2",): "given/xmm/recursive"}
+        rng = random.Random(12)
+        sets = [[1e20, 17.0, -10.0, 130.0, -1e20]] + [wide_values(rng, n) for n in range(1, 60)]
+        with tempfile.TemporaryDirectory() as directory:
+            for flags, config in rows.items():
+                program = os.path.join(directory, "loop" + "".join(flags))
+                built = subprocess.run(["gcc", *flags, source, "-o", program], capture_output=True)
+                if built.returncode != 0:
+                    self.skipTest("gcc -m32 cannot build here: " + built.stderr.decode()[:200])
+                for values in sets:
+                    with self.subTest(flags=flags, n=len(values)):
+                        data = struct.pack(f"<{len(values)}d", *values)
+                        runner = [qemu] if "-m32" in flags else []
+                        peer = subprocess.run(runner + [program], input=data, capture_output=True, check=True)
+                        doc = run_binary(values, [config])
+                        self.assertEqual(as_float(doc["rows"][0]["result"]).hex(),
+                                         float.fromhex(peer.stdout.decode().strip()).hex())
 
     @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
     def test_given_xmm_pairwise_is_numpy_sum(self):
