@@ -162,7 +162,7 @@ class DebianPackage(unittest.TestCase):
         newest = email.utils.parsedate_to_datetime(re.search(r"(?m)^ -- .*?  (.*)$", entries)[1])
         for page in ("sumorder", "sumprobe"):
             with gzip.open(os.path.join(self.root, f"usr/share/man/man1/{page}.1.gz"), "rt") as source:
-                title = source.readline()
+                title = next(line for line in source if line.startswith(".TH "))
             self.assertIn(f" {newest:%Y-%m-%d} ", title)
 
     def test_depends_on_the_libraries_the_programs_name(self):
