@@ -135,7 +135,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                 return failure("--match: " + quoted(*text) + " is beyond the binary64 range");
             if (n.status != number_status::ok)
                 return failure("--match: " + quoted(*text) + " is not a number");
-            opts.matches.push_back(n.value);
+            opts.matches.push_back({n.value, printed_form_of(*text)});
         } else if (name == "--order") {
             const auto text = value();
             if (!text || *text != "all") return failure("option '--order' takes 'all'");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configuration.h"
+#include "match.h"
 #include "source.h"
 
 namespace probe {
@@ -21,7 +22,7 @@ struct options {
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
     // The questions asked instead of the report; at most one kind.
-    std::vector<double> matches;                                  // --match
+    std::vector<match_target> matches;                            // --match
     bool every_order = false;                                     // --order all
     std::optional<configuration> trace;                           // --trace
     std::optional<std::pair<configuration, configuration>> diff;  // --diff

@@ -314,6 +314,24 @@ class Questions(unittest.TestCase):
         self.assertEqual(len(doc[0]["nearest"]), 3)
         self.assertTrue(doc[1]["matched"])
 
+    def test_match_as_a_loop_printed_it(self):
+        rng = random.Random(13)
+        values = [round(rng.uniform(0, 47), 3) for _ in range(5000)]
+        total = 0.0
+        for x in values:
+            total += x
+        for printed in ("%f" % total, "%.2f" % total, "%g" % total, "%.6e" % total):
+            with self.subTest(printed=printed):
+                result = run(["--json", "--match", printed, "-f", "-"], "\n".join(map(repr, values)).encode())
+                doc = load_json(result.stdout)[0]
+                names = [c["configuration"] for c in doc["printed_configurations"]]
+                if as_float(doc["value"]) != total:
+                    self.assertIn("given/xmm/recursive", names)
+                self.assertIsNotNone(doc["printed"])
+        exact = load_json(run(["--json", "--match", repr(total), "-f", "-"],
+                              "\n".join(map(repr, values)).encode()).stdout)[0]
+        self.assertIn("given/xmm/recursive", exact["configurations"])
+
     def test_every_order(self):
         doc = load_json(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
         units = {u["unit"]: u for u in doc["units"]}

@@ -27,22 +27,30 @@ double distance(double result, double value) {
 
 }  // namespace
 
-std::vector<match_result> match_values(std::span<const double> targets,
+std::vector<match_result> match_values(std::span<const match_target> targets,
                                        std::span<const double> values) {
     const analysis a = analyse(values, every_fixed_configuration());
     const std::vector<unit_orders> permuted = values.size() <= max_matched_permuted_values
                                                   ? every_order_on_every_unit(values)
                                                   : std::vector<unit_orders>{};
     std::vector<match_result> out;
-    for (const double target : targets) {
+    for (const match_target& t : targets) {
+        const double target = t.value;
         match_result m;
         m.value = target;
+        m.printed = t.printed;
+        const auto as_printed = [&](double result) {
+            return t.printed && !same_bits(result, target) && reads_as(result, *t.printed);
+        };
         for (const row& r : a.rows) {
             if (same_bits(r.result, target)) m.configs.push_back(r.config);
+            if (as_printed(r.result)) m.printed_configs.emplace_back(r.config, r.result);
         }
         for (const unit_orders& u : permuted) {
             for (const order_result& result : u.results) {
                 if (same_bits(result.value, target)) m.orders.push_back({u.unit, u.orders, result});
+                if (as_printed(result.value))
+                    m.printed_orders.push_back({u.unit, u.orders, result});
             }
         }
         if (!m.matched()) {

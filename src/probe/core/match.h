@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "configuration.h"
 #include "permutations.h"
+#include "printed.h"
 
 namespace probe {
 
@@ -19,21 +21,35 @@ struct unit_match {
     order_result result;      // how many give the value, and one of them
 };
 
+// A value asked about: the binary64 it reads as, and how it was printed
+// when its digits are too few to name one binary64.
+struct match_target {
+    double value = 0;
+    std::optional<printed_form> printed;
+};
+
 struct match_result {
     double value = 0;
+    std::optional<printed_form> printed;
     std::vector<configuration> configs;  // each that gives it exactly
     std::vector<unit_match> orders;      // units on which some order gives it
+    // Those whose result is not the value but, printed as it was, reads as it.
+    std::vector<std::pair<configuration, double>> printed_configs;
+    std::vector<unit_match> printed_orders;
     // When nothing gives it: the three configurations nearest to it.
     std::vector<std::pair<configuration, double>> nearest;
 
-    bool matched() const { return !configs.empty() || !orders.empty(); }
+    bool exactly() const { return !configs.empty() || !orders.empty(); }
+    bool matched() const {
+        return exactly() || !printed_configs.empty() || !printed_orders.empty();
+    }
 };
 
 // Every order of the values is searched too when there are at most this
 // many: their states stay far within the budget (at most C(10,5) * 5! =
 // 30,240 a step).
 inline constexpr std::size_t max_matched_permuted_values = 10;
-std::vector<match_result> match_values(std::span<const double> targets,
+std::vector<match_result> match_values(std::span<const match_target> targets,
                                        std::span<const double> values);
 
 }  // namespace probe

@@ -5,6 +5,7 @@
 
 #include "json.h"
 #include "orders.h"
+#include "quoted.h"
 #include "text.h"
 #include "ulps.h"
 
@@ -103,13 +104,23 @@ std::string match_text(const std::vector<match_result>& matches) {
             out += table(rows);
             continue;
         }
-        out += value_text(m.value) + ": given by\n";
-        for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
-        for (const unit_match& u : m.orders) {
-            out += "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
+        const auto orders_line = [](const unit_match& u) {
+            return "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
                    " orders on " + unit_name(u.unit) + ", for one positions " +
-                   positions_text(u.result.example) + "\n";
-        }
+                   positions_text(u.result.example);
+        };
+        out += value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
+        for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        for (const unit_match& u : m.orders) out += orders_line(u) + "\n";
+        if (m.printed_configs.empty() && m.printed_orders.empty()) continue;
+        out += "printed with " + describe(*m.printed) + " as " + probe::quoted(m.printed->text) +
+               ", by\n";
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& [config, result] : m.printed_configs)
+            rows.push_back({"  " + name_of(config), value_text(result)});
+        out += table(rows);
+        for (const unit_match& u : m.printed_orders)
+            out += orders_line(u) + ", giving " + value_text(u.result.value) + "\n";
     }
     return out;
 }
@@ -138,6 +149,32 @@ std::string match_json(const std::vector<match_result>& matches) {
                                {"ulps", measure_json(std::fabs(error.d), error.scale)}});
         }
         entry["nearest"] = nearest;
+        if (m.printed) {
+            entry["printed"] = {
+                {"style", m.printed->kind == printed_form::style::decimals ? "decimals"
+                                                                           : "significant digits"},
+                {"digits", m.printed->digits},
+                {"text", m.printed->text}};
+        } else {
+            entry["printed"] = nullptr;
+        }
+        json printed_configs = json::array();
+        for (const auto& [config, result] : m.printed_configs) {
+            // cppcheck-suppress useStlAlgorithm
+            printed_configs.push_back(
+                {{"configuration", name_of(config)}, {"result", number_json(result)}});
+        }
+        entry["printed_configurations"] = printed_configs;
+        json printed_orders = json::array();
+        for (const unit_match& u : m.printed_orders) {
+            // cppcheck-suppress useStlAlgorithm
+            printed_orders.push_back({{"unit", unit_name(u.unit)},
+                                      {"orders", u.result.orders},
+                                      {"of", u.total},
+                                      {"example", u.result.example},
+                                      {"result", number_json(u.result.value)}});
+        }
+        entry["printed_orders"] = printed_orders;
         doc.push_back(entry);
     }
     return doc.dump(2) + "\n";
