@@ -11,6 +11,7 @@
 #include "emulated_cpu.h"
 #include "evaluate.h"
 #include "fp_state.h"
+#include "mxcsr.h"
 
 namespace {
 
@@ -42,11 +43,14 @@ TEST(Units, SumorderOrderings) {
     }
 }
 
-TEST(Units, PrecisionControlIsPutBack) {
+TEST(Units, PrecisionControlAndMxcsrArePutBack) {
     const std::uint16_t before = fp_state::control_word();
+    const std::uint32_t mxcsr = xmm::store_mxcsr();
     sum_as("given/x87-24/recursive", orderings[0]);
     sum_as("given/x87-64-spill/recursive", orderings[0]);
+    sum_as("given/xmm-ftz/neumaier", orderings[0]);
     EXPECT_EQ(fp_state::control_word(), before);
+    EXPECT_EQ(xmm::store_mxcsr() & ~0x3Fu, mxcsr & ~0x3Fu);  // the flags aside
 }
 
 struct sum_case {
@@ -91,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     sum_case{"given/xmm/pairwise", {-0.0, -0.0}, plus_zero},
     // 9 elements: eight lanes whose tree loses the small values, then the
     // ninth added alone.
-    sum_case{"given/xmm/pairwise", {1e20, 1, 1, 1, -1e20, 1, 1, 1, 5}, 0x4014000000000000}),
+    sum_case{"given/xmm/pairwise", {1e20, 1, 1, 1, -1e20, 1, 1, 1, 5}, 0x4014000000000000},
+    // Flush to zero: subnormal operands read as 0, and a result below the
+    // smallest normal becomes 0, where gradual underflow keeps both.
+    sum_case{"given/xmm-ftz/recursive", {0x1p-1030, 0x1p-1030}, plus_zero},
+    sum_case{"given/xmm/recursive", {0x1p-1030, 0x1p-1030}, 0x0000200000000000},
+    sum_case{"given/xmm-ftz/recursive", {0x1.8p-1022, -0x1p-1022}, plus_zero},
+    sum_case{"given/xmm-ftz/kahan", {0x1p-1020, 0x1p-1030}, 0x0030000000000000},
+    sum_case{"given/float-ftz/recursive", {0x1p-127, 0x1p-127}, plus_zero},
+    sum_case{"given/float/recursive", {0x1p-127, 0x1p-127}, 0x3810000000000000}),
     [](const testing::TestParamInfo<sum_case>& param) { return "case" + std::to_string(param.index); });
 // clang-format on
 

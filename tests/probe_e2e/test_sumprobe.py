@@ -335,7 +335,8 @@ class Questions(unittest.TestCase):
     def test_every_order(self):
         doc = load_json(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
         units = {u["unit"]: u for u in doc["units"]}
-        self.assertEqual(set(units), {"xmm", "x87-64", "x87-53", "x87-24", "x87-64-spill", "float"})
+        self.assertEqual(set(units), {"xmm", "x87-64", "x87-53", "x87-24", "x87-64-spill", "float",
+                                      "xmm-ftz", "float-ftz"})
         x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
         self.assertTrue({136.0, 139.0, 134.0} <= x87)
         self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
@@ -495,9 +496,13 @@ class Peers(unittest.TestCase):
         rows = {("-m32", "-O2"): "given/x87-64/recursive",
                 ("-m32", "-O2", "-std=c11"): "given/x87-64-spill/recursive",
                 ("-m32", "-O0"): "given/x87-64-spill/recursive",
-                ("-O2",): "given/xmm/recursive"}
+                ("-O2",): "given/xmm/recursive",
+                ("-O2", "-DFLUSH_TO_ZERO"): "given/xmm-ftz/recursive"}
         rng = random.Random(12)
-        sets = [[1e20, 17.0, -10.0, 130.0, -1e20]] + [wide_values(rng, n) for n in range(1, 60)]
+        sets = [[1e20, 17.0, -10.0, 130.0, -1e20], [1e-310, 2e-310, 3e-310, 4e-310],
+                [3e-308, -2.9e-308, 1e-309, 5e-324]]
+        sets += [wide_values(rng, n) for n in range(1, 60)]
+        sets += [[rng.uniform(-1, 1) * 2.0 ** rng.randint(-1074, -1015) for _ in range(n)] for n in (5, 50)]
         with tempfile.TemporaryDirectory() as directory:
             for flags, config in rows.items():
                 program = os.path.join(directory, "loop" + "".join(flags))

@@ -73,6 +73,14 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             break;
     }
     double bound = entry_error + method_error;
+    if (r.flushes()) {
+        // Each value may read as 0, and each operation's result may be
+        // flushed: an absolute error below the smallest normal for each. The
+        // compensated methods make four operations a value, and one more.
+        const bool compensated =
+            config.method == method_kind::kahan || config.method == method_kind::neumaier;
+        bound += ((compensated ? 5 : 2) * n + 1) * r.flush_floor;
+    }
     if (r.final_u != 0) {
         bound += r.final_u * (std::fabs(exact) + bound) + std::ldexp(1.0, -1075);
     }

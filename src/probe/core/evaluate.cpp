@@ -4,14 +4,13 @@
 
 #include "methods.h"
 #include "sum.h"
-#include "x87_precision.h"
+#include "unit_scope.h"
 #include "xmm_ops.h"
 
 namespace probe {
 namespace {
 
 double x87_sum(const unit_facts& unit, std::span<const double> x) {
-    const x87::precision_scope scope(unit.x87_precision);
     const auto count = static_cast<std::int32_t>(x.size());
     return unit.kernel == kernel_kind::x87_memory ? sum_fpu_spill(x.data(), count)
                                                   : sum_fpu(x.data(), count);
@@ -38,6 +37,7 @@ double method_sum(const configuration& config, std::span<const double> x) {
 
 double sum_in_unit(const configuration& config, std::span<const double> arranged) {
     const unit_facts& unit = facts_of(config.unit);
+    const unit_scope scope(unit);
     const bool binary32 = unit.kernel == kernel_kind::sse2_binary32;
     if (config.method != method_kind::recursive) {
         return binary32 ? method_sum<xmm::binary32>(config, arranged)

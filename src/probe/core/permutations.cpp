@@ -11,7 +11,7 @@
 
 #include "orders.h"
 #include "steps.h"
-#include "x87_precision.h"
+#include "unit_scope.h"
 
 namespace probe {
 namespace {
@@ -61,8 +61,7 @@ unit_orders every_order(unit_kind unit, std::span<const double> values, std::siz
     for (std::size_t k = 2; k <= values.size(); ++k) out.orders *= k;
 
     const unit_stepper stepper(unit);
-    std::optional<x87::precision_scope> precision;
-    if (facts_of(unit).is_x87()) precision.emplace(facts_of(unit).x87_precision);
+    const unit_scope scope(facts_of(unit));
     std::size_t states = 0;
     layer current;
     current.emplace(state_key{0, stepper.bits(held_sum{})}, state{held_sum{}, 1, positions{}});

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "x87_precision.h"
+#include "unit_scope.h"
 #include "xmm_ops.h"
 
 namespace probe {
@@ -32,8 +32,8 @@ void add_extended(wide_integer& exact, const x87::extended& x, bool subtract) {
 }  // namespace
 
 held_sum unit_stepper::add(const held_sum& sum, double x) const {
-    if (!unit_.is_x87()) return add_at_held_precision(sum, x);
-    const x87::precision_scope scope(unit_.x87_precision);
+    if (!unit_scope::needed(unit_)) return add_at_held_precision(sum, x);
+    const unit_scope scope(unit_);
     return add_at_held_precision(sum, x);
 }
 

@@ -6,7 +6,7 @@
 
 #include "methods.h"
 #include "steps.h"
-#include "x87_precision.h"
+#include "unit_scope.h"
 #include "xmm_ops.h"
 
 namespace probe {
@@ -20,16 +20,24 @@ public:
 
 namespace {
 
-// A method's state from methods.h, on an SSE2 unit.
+// A method's state from methods.h, on an SSE2 unit, in the unit's MXCSR mode.
 template <class State>
 class method_sum final : public streamed_analysis::running_sum {
 public:
     template <class... Arguments>
-    explicit method_sum(Arguments... arguments) : state_(arguments...) {}
-    void add(std::span<const double> values) override { state_.add(values); }
-    double result() const override { return static_cast<double>(state_.result()); }
+    explicit method_sum(const unit_facts& unit, Arguments... arguments)
+        : unit_(unit), state_(arguments...) {}
+    void add(std::span<const double> values) override {
+        const unit_scope scope(unit_);
+        state_.add(values);
+    }
+    double result() const override {
+        const unit_scope scope(unit_);
+        return static_cast<double>(state_.result());
+    }
 
 private:
+    const unit_facts& unit_;
     State state_;
 };
 
@@ -39,7 +47,7 @@ class x87_sum final : public streamed_analysis::running_sum {
 public:
     explicit x87_sum(unit_kind unit) : stepper_(unit) {}
     void add(std::span<const double> values) override {
-        const x87::precision_scope scope(stepper_.unit().x87_precision);
+        const unit_scope scope(stepper_.unit());
         sum_ = std::accumulate(values.begin(), values.end(), sum_,
                                [this](const held_sum& sum, double x) {
                                    return stepper_.add_at_held_precision(sum, x);
@@ -54,17 +62,18 @@ private:
 
 template <class Unit>
 std::unique_ptr<streamed_analysis::running_sum> method_state(const configuration& c) {
+    const unit_facts& unit = facts_of(c.unit);
     switch (c.method) {
         case method_kind::recursive:
-            return std::make_unique<method_sum<recursive_state<Unit>>>();
+            return std::make_unique<method_sum<recursive_state<Unit>>>(unit);
         case method_kind::pairwise:
-            return std::make_unique<method_sum<pairwise_state<Unit>>>();
+            return std::make_unique<method_sum<pairwise_state<Unit>>>(unit);
         case method_kind::kahan:
-            return std::make_unique<method_sum<kahan_state<Unit>>>();
+            return std::make_unique<method_sum<kahan_state<Unit>>>(unit);
         case method_kind::neumaier:
-            return std::make_unique<method_sum<neumaier_state<Unit>>>();
+            return std::make_unique<method_sum<neumaier_state<Unit>>>(unit);
         case method_kind::lanes:
-            return std::make_unique<method_sum<lanes_state<Unit>>>(std::size_t{c.lanes});
+            return std::make_unique<method_sum<lanes_state<Unit>>>(unit, std::size_t{c.lanes});
     }
     return nullptr;
 }

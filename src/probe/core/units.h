@@ -14,7 +14,7 @@
 
 namespace probe {
 
-enum class unit_kind { xmm, x87_64, x87_53, x87_24, x87_64_spill, binary32 };
+enum class unit_kind { xmm, x87_64, x87_53, x87_24, x87_64_spill, binary32, xmm_ftz, binary32_ftz };
 
 // How a unit's additions are made.
 enum class kernel_kind {
@@ -35,10 +35,15 @@ struct unit_facts {
     double final_u;      // the one rounding to binary64 at the end, or 0
     double entry_u;      // relative rounding of each value as it enters
     double entry_floor;  // absolute underflow of each value as it enters
+    // Flush-to-zero and denormals-are-zero set in MXCSR: a subnormal operand
+    // reads as 0 and a subnormal result becomes 0, each an absolute error
+    // below this, the format's smallest normal; 0 for gradual underflow.
+    double flush_floor = 0;
 
     constexpr bool is_x87() const {
         return kernel == kernel_kind::x87_register || kernel == kernel_kind::x87_memory;
     }
+    constexpr bool flushes() const { return flush_floor != 0; }
     // Whether the sum is held wider than its result and rounded at the end.
     constexpr bool rounds_at_the_end() const { return kernel == kernel_kind::x87_register; }
 };
@@ -57,6 +62,10 @@ inline constexpr unit_facts unit_table[] = {
      0x1p-64 + 0x1p-53 + 0x1p-117, 0, 0, 0},
     {unit_kind::binary32, "float", kernel_kind::sse2_binary32, 24, 0, 0x1p-24, 0, 0x1p-24,
      0x1p-150},
+    // As -ffast-math's start-up code and many GPU and DSP builds run SSE.
+    {unit_kind::xmm_ftz, "xmm-ftz", kernel_kind::sse2_binary64, 53, 0, 0x1p-53, 0, 0, 0, 0x1p-1022},
+    {unit_kind::binary32_ftz, "float-ftz", kernel_kind::sse2_binary32, 24, 0, 0x1p-24, 0, 0x1p-24,
+     0x1p-150, 0x1p-126},
 };
 
 constexpr const unit_facts& facts_of(unit_kind unit) {

@@ -1,7 +1,16 @@
-// The loop people write: a running sum in a double, printed exactly.
+// The loop people write: a running sum in a double, printed exactly. With
+// FLUSH_TO_ZERO it first sets MXCSR as -ffast-math's start-up code does.
 #include <stdio.h>
+#ifdef FLUSH_TO_ZERO
+#include <xmmintrin.h>
+#endif
+
 static double x[1 << 16];
+
 int main(void) {
+#ifdef FLUSH_TO_ZERO
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
+#endif
     size_t n = fread(x, sizeof x[0], sizeof x / sizeof x[0], stdin);
     double s = 0;
     for (size_t i = 0; i < n; ++i) s += x[i];
