@@ -268,12 +268,13 @@ bool text_reader::feed(std::string_view piece) {
             case role::token:
                 break;
             case role::blank:
-                if (!end_word()) return false;
+                // Values joined by commas are looked at only where there are some.
+                if (word_values_ != 0 && !end_word()) return false;
                 ++column_;
                 ++i;
                 continue;
             case role::tab:
-                if (!end_word()) return false;
+                if (word_values_ != 0 && !end_word()) return false;
                 if (field_open_) {
                     delimited_ = true;
                     delimiter_char_ = '\t';
@@ -282,7 +283,14 @@ bool text_reader::feed(std::string_view piece) {
                 ++i;
                 continue;
             case role::newline:
-                if (!end_word() || !end_line()) return false;
+                if (word_values_ != 0 && !end_word()) return false;
+                // A line without delimiters is no table and has no empty field.
+                if (delimited_) {
+                    if (!end_line()) return false;
+                } else {
+                    field_open_ = false;
+                    line_values_ = 0;
+                }
                 ++line_;
                 column_ = 1;
                 ++i;
