@@ -189,7 +189,8 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     const bool from_stdin = !opts.file || *opts.file == "-";
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr)
-        return "cannot open " + probe::quoted(*opts.file) + ": " + std::strerror(errno);
+        return "cannot open " + probe::quoted(*opts.file, probe::longest_name) + ": " +
+               std::strerror(errno);
     // A terminal waiting for values says so, rather than waiting in silence.
     if (from_stdin && probe::is_terminal(stream)) {
         std::fprintf(
@@ -212,7 +213,7 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
                      "sumprobe: holding the %lld MB of %s in memory for the orders that "
                      "rearrange values; rows of the given order alone (--config given/...) "
                      "stream instead\n",
-                     size >> 20, probe::quoted(*opts.file).c_str());
+                     size >> 20, probe::quoted(*opts.file, probe::longest_name).c_str());
     }
     std::optional<progress_meter> meter;
     if (size > progress_file && probe::is_terminal(stderr)) {
@@ -222,7 +223,8 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     std::string warning;
     auto error = probe::read_input(stream, opts.input, values, notes, warning, hooks);
     meter.reset();
-    const std::string name = from_stdin ? std::string("standard input") : probe::quoted(*opts.file);
+    const std::string name =
+        from_stdin ? std::string("standard input") : probe::quoted(*opts.file, probe::longest_name);
     if (!warning.empty())
         std::fprintf(stderr, "sumprobe: %s: warning: %s\n", name.c_str(), warning.c_str());
     if (!from_stdin) std::fclose(stream);

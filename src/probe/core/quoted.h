@@ -45,8 +45,11 @@ inline unsigned code_point(std::string_view text, std::size_t length) {
     return value;
 }
 
-inline std::string quoted(std::string_view text) {
-    constexpr std::size_t longest = 60;
+// How much of a token is shown, and of a file's name, which says where.
+inline constexpr std::size_t longest_token = 60;
+inline constexpr std::size_t longest_name = 400;
+
+inline std::string quoted(std::string_view text, std::size_t longest = longest_token) {
     std::string out(1, '\'');
     std::size_t i = 0;
     while (i < text.size() && i < longest) {

@@ -248,8 +248,8 @@ bool text_reader::feed(std::string_view piece) {
     if (!pending_.empty()) {
         // The rest of the number that the last piece cut.
         const std::size_t end = token_end(0);
-        constexpr std::size_t longest_token = 1 << 20;
-        if (pending_.size() + end > longest_token) {
+        constexpr std::size_t longest_pending = 1 << 20;
+        if (pending_.size() + end > longest_pending) {
             return fail(pending_line_, pending_column_, quoted(pending_) + " is not a number");
         }
         pending_.append(piece.substr(0, end));
