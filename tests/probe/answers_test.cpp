@@ -258,6 +258,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Labels, testing::Values(
     label_case{"given/xmm/recursive", {1.0, -0.75}, 2, 0},                      // 2 bits lost: no
     label_case{"given/xmm/recursive", {1e20, -1e20}, 2, cancellation},
     label_case{"given/xmm/recursive", {max, max}, 2, overflow},
+    // Flush to zero: a subnormal addend reads as 0; a sum below the
+    // smallest normal becomes 0.
+    label_case{"given/xmm-ftz/recursive", {1.0, 1e-310}, 2, absorbed | flushed},
+    label_case{"given/xmm-ftz/recursive", {0x1.8p-1022, -0x1p-1022}, 2, partly_lost | cancellation | flushed},
+    label_case{"given/xmm/recursive", {0x1.8p-1022, -0x1p-1022}, 2, subnormal},
     label_case{"given/x87-64/recursive", {max, max}, 2, 0},                     // the register holds it
     label_case{"given/float/recursive", {0x1p127, 0x1p127}, 2, overflow},
     label_case{"given/xmm/recursive", {0x1p-1022, -0x1p-1074}, 2, subnormal},

@@ -27,6 +27,12 @@ unsigned labels_of(const unit_stepper& unit, const held_sum& before, double adde
             labels |= cancellation;
     }
     if (unit.subnormal(after)) labels |= subnormal;
+    // A subnormal addend reads as 0; a sum that is 0 with an error was a
+    // nonzero result below the smallest normal, made 0.
+    const unit_facts& facts = unit.unit();
+    if (facts.flushes() && ((addend != 0 && std::fabs(addend) < facts.flush_floor) ||
+                            (unit.result(after) == 0 && !error.is_zero())))
+        labels |= flushed;
     return labels;
 }
 

@@ -21,6 +21,7 @@ enum label : unsigned {
     cancellation = 4,  // the sum lost at least half its leading bits to a subtraction
     overflow = 8,
     subnormal = 16,
+    flushed = 32,  // flush-to-zero units: the addend read as 0, or the sum became 0
 };
 
 struct trace_step {

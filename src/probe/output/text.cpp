@@ -133,11 +133,9 @@ std::string scaled_to_text(double x, int scale) {
 }
 
 std::vector<std::string> label_list(unsigned labels) {
-    const std::pair<unsigned, const char*> names[] = {{absorbed, "absorbed"},
-                                                      {partly_lost, "partly lost"},
-                                                      {cancellation, "cancellation"},
-                                                      {overflow, "overflow"},
-                                                      {subnormal, "subnormal"}};
+    const std::pair<unsigned, const char*> names[] = {
+        {absorbed, "absorbed"}, {partly_lost, "partly lost"}, {cancellation, "cancellation"},
+        {overflow, "overflow"}, {subnormal, "subnormal"},     {flushed, "flushed"}};
     std::vector<std::string> list;
     for (const auto& [bit, name] : names) {
         if ((labels & bit) != 0) list.emplace_back(name);
