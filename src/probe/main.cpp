@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -156,7 +157,7 @@ constexpr long long progress_file = 100'000'000;
 // taken off the terminal again when reading ends.
 class progress_meter {
 public:
-    explicit progress_meter(std::size_t total) : total_(total) { show(0); }
+    explicit progress_meter(std::uint64_t total) : total_(total) { show(0); }
     ~progress_meter() { std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), ""); }
     progress_meter(const progress_meter&) = delete;
     progress_meter& operator=(const progress_meter&) = delete;
@@ -177,7 +178,7 @@ private:
         std::fflush(stderr);
     }
 
-    std::size_t total_;
+    std::uint64_t total_;
     std::size_t width_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown_;
@@ -217,7 +218,7 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     }
     std::optional<progress_meter> meter;
     if (size > progress_file && probe::is_terminal(stderr)) {
-        meter.emplace(static_cast<std::size_t>(size));
+        meter.emplace(static_cast<std::uint64_t>(size));
         hooks.progress = [&meter](std::size_t bytes) { meter->update(bytes); };
     }
     std::string warning;

@@ -65,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n.status == probe::number_status::not_a_number) return 0;
     if (text.find('\0') != std::string::npos) std::abort();  // never a number
     // MPFR reads '-' where the reader also takes U+2212.
+    // The sign's last byte becomes '-' (GCC 12 warns falsely on replace here).
     std::string ascii = text;
-    if (ascii.starts_with("\xE2\x88\x92")) ascii.replace(0, 3, "-");
+    if (text.starts_with("\xE2\x88\x92")) {
+        ascii = text.substr(2);
+        ascii[0] = '-';
+    }
     if (exponent_too_long(ascii)) {
         // Past any range either way: too large, or a zero that underflowed.
         require(n.status == probe::number_status::too_large || (n.value == 0 && n.underflowed) ||

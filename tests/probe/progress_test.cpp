@@ -1,13 +1,15 @@
 // The line a terminal shows while a large file is read.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "progress.h"
 
 namespace {
 
 TEST(Progress, BytesRateAndTimeLeft) {
     const struct {
-        std::size_t bytes, total;
+        std::uint64_t bytes, total;
         double seconds;
         const char* text;
     } cases[] = {

@@ -5,7 +5,7 @@
 
 namespace probe {
 
-std::string progress_text(std::size_t bytes, std::size_t total, double seconds) {
+std::string progress_text(std::uint64_t bytes, std::uint64_t total, double seconds) {
     constexpr double megabyte = 1e6;
     char line[96];
     const double read = static_cast<double>(bytes) / megabyte;
