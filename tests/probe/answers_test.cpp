@@ -162,8 +162,9 @@ TEST(Match, SumorderValuesAndAMiss) {
 // made it, though the text reads as another binary64; repr's shortest
 // digits name it exactly.
 TEST(Match, AsPrinted) {
-    std::vector<double> values;
-    for (int i = 0; i < 3000; ++i) values.push_back(0.1 + (i % 7) * 0.01);
+    std::vector<double> values(3000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = 0.1 + static_cast<double>(i % 7) * 0.01;
     const configuration loop = config("given/xmm/recursive");
     const double result = sum_in_unit(loop, values);
     const struct {

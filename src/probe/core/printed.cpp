@@ -88,7 +88,8 @@ bool reads_as(double x, const printed_form& form) {
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
                       fixed ? std::chars_format::fixed : std::chars_format::scientific, precision);
     if (ec != std::errc{}) return false;
-    const auto printed = digits_of(std::string_view(buffer.data(), end - buffer.data()));
+    const auto printed =
+        digits_of(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
     const auto written = digits_of(form.text);
     if (!printed || !written) return false;
     // Trailing zeros the user left out (as %g leaves them out) do not count.

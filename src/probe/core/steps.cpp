@@ -33,6 +33,8 @@ void add_extended(wide_integer& exact, const x87::extended& x, bool subtract) {
 
 held_sum unit_stepper::add(const held_sum& sum, double x) const {
     if (!unit_scope::needed(unit_)) return add_at_held_precision(sum, x);
+    // It sets the unit's mode until the return.
+    // cppcheck-suppress unreadVariable
     const unit_scope scope(unit_);
     return add_at_held_precision(sum, x);
 }
