@@ -117,9 +117,7 @@ bool column_reader::run(std::string_view piece) {
                     continue;
                 }
                 if (c == '\n') {
-                    if (!end_line()) return false;
-                    ++line_;
-                    column_ = 1;
+                    if (!next_line()) return false;
                     continue;
                 }
                 if (c == '"') {
@@ -152,9 +150,7 @@ bool column_reader::run(std::string_view piece) {
                     continue;
                 }
                 if (c == '\n') {
-                    if (!end_line()) return false;
-                    ++line_;
-                    column_ = 1;
+                    if (!next_line()) return false;
                     continue;
                 }
                 if (c == '\r' || c == ' ') continue;
@@ -163,6 +159,13 @@ bool column_reader::run(std::string_view piece) {
                             "quoted field");
         }
     }
+    return true;
+}
+
+bool column_reader::next_line() {
+    if (!end_line()) return false;
+    ++line_;
+    column_ = 1;
     return true;
 }
 
@@ -264,19 +267,7 @@ std::optional<std::string> read_column(std::FILE* stream, std::string_view start
                                        std::vector<double>& values, input_notes& notes,
                                        const reading_hooks& hooks) {
     column_reader reader(values, notes, choice, format);
-    if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
-    if (!start.empty() && !reader.feed(start)) return reader.error();
-    std::size_t bytes = start.size();
-    std::vector<char> piece(piece_size);
-    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
-        if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
-        bytes += got;
-        hooks.after_piece(values, bytes);
-    }
-    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (!reader.finish()) return reader.error();
-    return std::nullopt;
+    return read_pieces(reader, stream, start, values, hooks);
 }
 
 }  // namespace probe

@@ -37,6 +37,7 @@ private:
     bool run(std::string_view piece);
     bool choose_delimiter(std::string_view first_line);
     bool end_line();
+    bool next_line();  // the record ends with the line
     bool end_field();
     bool end_record();
     bool fail(std::size_t line, std::size_t column, const std::string& what);

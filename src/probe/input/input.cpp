@@ -361,20 +361,7 @@ std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
                                      text_format format, const reading_hooks& hooks) {
     text_reader reader(values, notes, format);
-    if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
-    if (!start.empty() && !reader.feed(start)) return reader.error();
-    std::size_t bytes = start.size();
-    std::vector<char> piece(piece_size);
-    // Not read again once it ended: a terminal would wait for a second end.
-    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
-        if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
-        bytes += got;
-        hooks.after_piece(values, bytes);
-    }
-    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (!reader.finish()) return reader.error();
-    return std::nullopt;
+    return read_pieces(reader, stream, start, values, hooks);
 }
 
 void note_value(double x, input_notes& notes) {
