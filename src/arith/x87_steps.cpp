@@ -40,4 +40,43 @@ double add_stored(double sum, double x) {
     return out;
 }
 
+extended add_run(const extended& sum, const double* values, std::int32_t count) {
+    if (count < 1) return sum;
+    extended out;
+    const double* next = values;
+    std::int32_t left = count;
+    // clang-format off
+    asm("fldt %[sum]\n"
+        "1:\n\t"
+        "faddl (%[next])\n\t"    // rounded once, to the precision control
+        "add $8, %[next]\n\t"
+        "sub $1, %[left]\n\t"
+        "jnz 1b\n\t"
+        "fstpt %[out]"            // the register whole; pops
+        : [out] "=m"(out), [next] "+r"(next), [left] "+r"(left)
+        : [sum] "m"(sum)
+        : "cc", "memory", "st");
+    // clang-format on
+    return out;
+}
+
+double add_run_stored(double sum, const double* values, std::int32_t count) {
+    if (count < 1) return sum;
+    const double* next = values;
+    std::int32_t left = count;
+    // clang-format off
+    asm("1:\n\t"
+        "fldl %[sum]\n\t"
+        "faddl (%[next])\n\t"    // rounded to the precision control
+        "fstpl %[sum]\n\t"       // and again, to binary64; pops
+        "add $8, %[next]\n\t"
+        "sub $1, %[left]\n\t"
+        "jnz 1b"
+        : [sum] "+m"(sum), [next] "+r"(next), [left] "+r"(left)
+        :
+        : "cc", "memory", "st");
+    // clang-format on
+    return sum;
+}
+
 }  // namespace x87

@@ -25,4 +25,12 @@ double to_binary64(const extended& sum);
 // to binary64.
 double add_stored(double sum, double x);
 
+// A run of additions, the sum kept in st(0) throughout as sum_fpu keeps it:
+// the same bits as `add` on each value in turn, at a register's speed. A
+// count below 1 changes nothing.
+extended add_run(const extended& sum, const double* values, std::int32_t count);
+
+// The same for the spilled sum, as sum_fpu_spill adds.
+double add_run_stored(double sum, const double* values, std::int32_t count);
+
 }  // namespace x87

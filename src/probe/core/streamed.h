@@ -10,6 +10,7 @@
 #include "analysis.h"
 #include "configuration.h"
 #include "exact_sum.h"
+#include "running_sum.h"
 
 namespace probe {
 
@@ -29,9 +30,6 @@ public:
     std::size_t count() const { return count_; }
     // The same analysis as analyse() gives on all the values at once.
     analysis finish() const;
-
-    // One configuration's running state.
-    class running_sum;
 
 private:
     std::vector<configuration> configs_;

@@ -1,0 +1,99 @@
+#include "running_sum.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "methods.h"
+#include "unit_scope.h"
+#include "x87_steps.h"
+#include "xmm_ops.h"
+
+namespace probe {
+namespace {
+
+// A method's state from methods.h, on an SSE2 unit, in the unit's MXCSR mode.
+template <class State>
+class method_sum final : public running_sum {
+public:
+    template <class... Arguments>
+    explicit method_sum(const unit_facts& unit, Arguments... arguments)
+        : unit_(unit), state_(arguments...) {}
+    void add(std::span<const double> values) override {
+        const unit_scope scope(unit_);
+        state_.add(values);
+    }
+    double result() const override {
+        const unit_scope scope(unit_);
+        return static_cast<double>(state_.result());
+    }
+
+private:
+    const unit_facts& unit_;
+    State state_;
+};
+
+// The x87 units' running sum, held whole between pieces: the register's
+// 80 bits, or the binary64 it is spilled to.
+class x87_sum final : public running_sum {
+public:
+    explicit x87_sum(const unit_facts& unit) : unit_(unit) {}
+    void add(std::span<const double> values) override {
+        const unit_scope scope(unit_);
+        constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
+        while (!values.empty()) {
+            const std::size_t n = std::min(values.size(), most);
+            const auto count = static_cast<std::int32_t>(n);
+            if (unit_.kernel == kernel_kind::x87_memory) {
+                stored_ = x87::add_run_stored(stored_, values.data(), count);
+            } else {
+                register_ = x87::add_run(register_, values.data(), count);
+            }
+            values = values.subspan(n);
+        }
+    }
+    double result() const override {
+        return unit_.kernel == kernel_kind::x87_memory ? stored_ : x87::to_binary64(register_);
+    }
+
+private:
+    const unit_facts& unit_;
+    x87::extended register_{};  // +0
+    double stored_ = 0;
+};
+
+template <class Unit>
+std::unique_ptr<running_sum> method_state(const configuration& c) {
+    const unit_facts& unit = facts_of(c.unit);
+    switch (c.method) {
+        case method_kind::recursive:
+            return std::make_unique<method_sum<recursive_state<Unit>>>(unit);
+        case method_kind::pairwise:
+            return std::make_unique<method_sum<pairwise_state<Unit>>>(unit);
+        case method_kind::kahan:
+            return std::make_unique<method_sum<kahan_state<Unit>>>(unit);
+        case method_kind::neumaier:
+            return std::make_unique<method_sum<neumaier_state<Unit>>>(unit);
+        case method_kind::lanes:
+            return std::make_unique<method_sum<lanes_state<Unit>>>(unit, std::size_t{c.lanes});
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<running_sum> running_sum_of(const configuration& config) {
+    const unit_facts& unit = facts_of(config.unit);
+    switch (unit.kernel) {
+        case kernel_kind::sse2_binary64:
+            return method_state<xmm::binary64>(config);
+        case kernel_kind::sse2_binary32:
+            return method_state<xmm::binary32>(config);
+        case kernel_kind::x87_register:
+        case kernel_kind::x87_memory:
+            return std::make_unique<x87_sum>(unit);
+    }
+    return nullptr;
+}
+
+}  // namespace probe
