@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis.h"
 #include "configuration.h"
+#include "evaluate.h"
 #include "options.h"
 #include "orders.h"
 
@@ -88,6 +92,79 @@ TEST(Orders, NaNsSortToTheEnds) {
     EXPECT_EQ(ascending[1], -infinity);
     EXPECT_EQ(ascending[2], 1.0);
     EXPECT_TRUE(std::isnan(ascending[3]) && !std::signbit(ascending[3]));
+}
+
+// Many values, beyond a merge's piece and a radix sort's first buckets, with
+// every kind of tie and special: signed zeros, infinities, NaNs of both
+// signs and several payloads, subnormals, equal magnitudes of both signs.
+std::vector<double> awkward_values(std::size_t count, std::uint64_t seed) {
+    std::vector<double> v;
+    for (std::uint64_t s = seed; v.size() < count; ++s) {
+        std::uint64_t z = s * 0x9E3779B97F4A7C15;
+        z = (z ^ (z >> 29)) * 0xBF58476D1CE4E5B9;
+        switch (z % 8) {
+            case 0: v.push_back(std::bit_cast<double>(z)); break;   // any pattern, NaNs too
+            case 1: v.push_back(static_cast<double>(z % 9) - 4); break;  // ties and zeros
+            case 2: v.push_back(std::ldexp(static_cast<double>(z % 1000), -1074)); break;
+            default: v.push_back(static_cast<double>(static_cast<std::int64_t>(z >> 11)) * 1e-6);
+        }
+    }
+    const double specials[] = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""),
+                               std::nan("7"), -std::nan("7")};
+    v.insert(v.end(), std::begin(specials), std::end(specials));
+    return v;
+}
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+    std::vector<std::uint64_t> bits;
+    for (const double x : v) bits.push_back(std::bit_cast<std::uint64_t>(x));
+    return bits;
+}
+
+std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
+    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
+    return v;
+}
+
+TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
+    for (const std::size_t count : {0, 1, 5, 70, 4095, 4096, 4097, 20000}) {
+        for (const int signs : {-1, 0, 1}) {  // only negatives, both, only positives
+            std::vector<double> v = awkward_values(count, count + 3);
+            if (signs != 0) {
+                for (double& x : v) x = signs < 0 ? -std::fabs(x) : std::fabs(x);
+            }
+            const auto ascending = arranged(order_kind::ascending, v);
+            ASSERT_EQ(bits_of(ascending), bits_of(sorted_by(v, total_order_key))) << count;
+            const auto by_magnitude = sorted_by(v, magnitude_key);
+            for (const bool largest_first : {false, true}) {
+                std::vector<double> merged;
+                in_magnitude_order(ascending, largest_first, [&](std::span<const double> piece) {
+                    EXPECT_FALSE(piece.empty());
+                    merged.insert(merged.end(), piece.begin(), piece.end());
+                });
+                auto expected = by_magnitude;
+                if (largest_first) std::reverse(expected.begin(), expected.end());
+                EXPECT_EQ(bits_of(merged), bits_of(expected)) << count << " " << signs;
+            }
+        }
+    }
+}
+
+// Each row is its configuration's sum of the values in its order, however
+// the analysis arranges them to get there.
+TEST(Analysis, RowsAreTheirOrdersSums) {
+    const std::vector<double> values = awkward_values(9000, 11);
+    const std::vector<configuration> configs = every_fixed_configuration();
+    const analysis a = analyse(values, configs);
+    ASSERT_EQ(a.rows.size(), configs.size());
+    for (std::size_t j = 0; j < configs.size(); ++j) {
+        const auto positions = positions_in_order(configs[j].order, configs[j].seed, values);
+        std::vector<double> in_order;
+        for (const std::uint32_t p : positions) in_order.push_back(values[p]);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.rows[j].result),
+                  std::bit_cast<std::uint64_t>(sum_in_unit(configs[j], in_order)))
+            << name_of(configs[j]);
+    }
 }
 
 TEST(Orders, ShuffleIsAReproduciblePermutation) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "evaluate.h"
 #include "exact_sum.h"
 #include "orders.h"
+#include "running_sum.h"
 #include "ulps.h"
 
 namespace probe {
@@ -75,21 +77,42 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         fill(order_kind::shuffled, c.seed, shuffled);
     }
     shuffled = std::vector<double>();
-    // Each order and the step that arranges it from the one before.
-    constexpr std::pair<order_kind, order_kind> steps[] = {
-        {order_kind::reversed, order_kind::reversed},
-        {order_kind::ascending, order_kind::ascending},
-        {order_kind::descending, order_kind::reversed},
-        {order_kind::abs_ascending, order_kind::abs_ascending},
-        {order_kind::abs_descending, order_kind::reversed},
+    // The values arranged in place: reversed, then ascending by one sort;
+    // the magnitude orders are merged from the ascending one a piece at a
+    // time, and descending is ascending reversed.
+    const auto fill_in_magnitude_order = [&](order_kind order) {
+        std::vector<std::size_t> rows;
+        std::vector<std::unique_ptr<running_sum>> sums;
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (configs[j].order != order) continue;
+            rows.push_back(j);
+            sums.push_back(running_sum_of(configs[j]));
+        }
+        in_magnitude_order(values, order == order_kind::abs_descending,
+                           [&](std::span<const double> piece) {
+                               for (const auto& sum : sums) sum->add(piece);
+                           });
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            a.rows[rows[k]] = row_of(configs[rows[k]], sums[k]->result(), a.count, a.magnitudes,
+                                     a.exact);
+        }
     };
-    std::size_t last = 0;
-    for (std::size_t k = 0; k < std::size(steps); ++k) {
-        if (wanted(steps[k].first)) last = k + 1;
+    if (wanted(order_kind::reversed)) {
+        arrange_in_place(order_kind::reversed, 0, values);
+        fill(order_kind::reversed, 0, values);
     }
-    for (std::size_t k = 0; k < last; ++k) {
-        arrange_in_place(steps[k].second, 0, values);
-        fill(steps[k].first, 0, values);
+    const bool sorted_wanted = wanted(order_kind::ascending) || wanted(order_kind::descending) ||
+                               wanted(order_kind::abs_ascending) ||
+                               wanted(order_kind::abs_descending);
+    if (!sorted_wanted) return a;
+    arrange_in_place(order_kind::ascending, 0, values);
+    fill(order_kind::ascending, 0, values);
+    for (const order_kind order : {order_kind::abs_ascending, order_kind::abs_descending}) {
+        if (wanted(order)) fill_in_magnitude_order(order);
+    }
+    if (wanted(order_kind::descending)) {
+        arrange_in_place(order_kind::reversed, 0, values);
+        fill(order_kind::descending, 0, values);
     }
     return a;
 }

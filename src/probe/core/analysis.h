@@ -29,9 +29,10 @@ row row_of(const configuration& config, double result, std::size_t count, double
 
 // Sums the values in each configuration. The orders that keep the values'
 // places come first; then each further order is arranged in place from the
-// one before, so that the values are held once: reversed, ascending (one
-// sort), descending (reversed again), abs-ascending (one sort),
-// abs-descending. Shuffled orders start from the given one and take a copy.
+// one before, so that the values are held once: reversed, then ascending
+// (the one sort); abs-ascending and abs-descending are merged from
+// ascending a piece at a time, and descending is ascending reversed.
+// Shuffled orders start from the given one and take a copy.
 // The values are left in an order of its choosing.
 analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs);
 

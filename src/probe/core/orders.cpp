@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <numeric>
 #include <type_traits>
 
@@ -32,37 +34,44 @@ private:
 
 // Below this many values a bucket is sorted by comparison.
 constexpr std::size_t radix_cutoff = 64;
+// The first digit is wide, so that one pass over memory leaves buckets that
+// mostly fit in cache; the rest are bytes.
+constexpr int first_digit_bits = 16;
+constexpr int digit_bits = 8;
 
 template <class Key>
-void radix_sort(std::span<double> values, Key key, int shift) {
+void radix_sort(std::span<double> values, Key key, int shift, int bits) {
     if (values.size() < radix_cutoff || shift < 0) {
         std::sort(values.begin(), values.end(),
                   [&](double a, double b) { return key(a) < key(b); });
         return;
     }
-    const auto digit = [&](double x) { return static_cast<std::size_t>((key(x) >> shift) & 0xFF); };
-    std::array<std::size_t, 256> count{};
+    const std::size_t buckets = std::size_t{1} << bits;
+    const auto digit = [&](double x) {
+        return static_cast<std::size_t>(key(x) >> shift) & (buckets - 1);
+    };
+    const int next_shift = shift - digit_bits;
+    std::vector<std::size_t> count(buckets);
     for (const double x : values) ++count[digit(x)];
     // One bucket holds them all: nothing to move at this digit.
     if (std::find(count.begin(), count.end(), values.size()) != count.end()) {
-        radix_sort(values, key, shift - 8);
+        radix_sort(values, key, next_shift, digit_bits);
         return;
     }
-    std::array<std::size_t, 257> start{};
-    for (std::size_t b = 0; b < 256; ++b) start[b + 1] = start[b] + count[b];
-    std::array<std::size_t, 256> next{};
-    std::copy(start.begin(), start.end() - 1, next.begin());
+    std::vector<std::size_t> start(buckets + 1);
+    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] = start[b] + count[b];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
     // Each value goes straight to its bucket's next free place, and the one
     // it displaces goes on to its own, until the cycle closes.
-    for (std::size_t b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < start[b + 1]) {
             double x = values[next[b]];
             for (std::size_t d = digit(x); d != b; d = digit(x)) std::swap(x, values[next[d]++]);
             values[next[b]++] = x;
         }
     }
-    for (std::size_t b = 0; b < 256; ++b) {
-        if (count[b] > 1) radix_sort(values.subspan(start[b], count[b]), key, shift - 8);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (count[b] > 1) radix_sort(values.subspan(start[b], count[b]), key, next_shift, digit_bits);
     }
 }
 
@@ -74,7 +83,7 @@ template <class T, class ValueOf>
 void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of) {
     const auto sort_by = [&](auto key) {
         if constexpr (std::is_same_v<T, double>) {
-            radix_sort(items, key, 56);
+            radix_sort(items, key, 64 - first_digit_bits, first_digit_bits);
         } else {
             std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
                 return key(value_of(a)) < key(value_of(b));
@@ -89,12 +98,12 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
             break;
         case order_kind::ascending:
         case order_kind::descending:
-            sort_by(total_order_key);
+            sort_by([](double x) { return total_order_key(x); });
             if (order == order_kind::descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::abs_ascending:
         case order_kind::abs_descending:
-            sort_by(magnitude_key);
+            sort_by([](double x) { return magnitude_key(x); });
             if (order == order_kind::abs_descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::shuffled: {
@@ -117,6 +126,58 @@ void arrange(order_kind order, std::uint64_t seed, std::span<const double> value
              std::span<double> out) {
     std::copy(values.begin(), values.end(), out.begin());
     arrange_in_place(order, seed, out);
+}
+
+void in_magnitude_order(std::span<const double> ascending, bool largest_first,
+                        const std::function<void(std::span<const double>)>& take) {
+    constexpr std::size_t piece = 4096;
+    std::array<double, piece> out;
+    // Negatives, -0 and -NaN included, come first in the total order.
+    const auto positive = std::partition_point(ascending.begin(), ascending.end(),
+                                               [](double x) { return std::signbit(x); });
+    const auto split = static_cast<std::size_t>(positive - ascending.begin());
+    // Negatives grow in magnitude towards the start, positives towards the
+    // end; a negative's key never equals a positive's.
+    std::size_t negatives_left = split;
+    std::size_t positives_left = ascending.size() - split;
+    std::size_t negative = largest_first ? 0 : split - 1;  // wraps when there are none
+    std::size_t positive_at = largest_first ? ascending.size() - 1 : split;
+    const std::size_t inward = largest_first ? 1 : std::size_t(0) - 1;
+    std::size_t filled = 0;
+    const auto flush = [&] {
+        take(std::span<const double>(out.data(), filled));
+        filled = 0;
+    };
+    // Both runs have values: the choice is made without a branch, which a
+    // merge of random values would mispredict half the time.
+    while (negatives_left != 0 && positives_left != 0) {
+        const std::size_t room = std::min({piece - filled, negatives_left, positives_left});
+        for (std::size_t k = 0; k < room; ++k) {
+            // Shifted out, the signs leave the magnitudes, negative below positive.
+            const auto n = std::bit_cast<std::uint64_t>(ascending[negative]);
+            const auto p = std::bit_cast<std::uint64_t>(ascending[positive_at]);
+            const std::uint64_t nk = n << 1;
+            const std::uint64_t pk = p << 1 | 1;
+            const bool take_negative = largest_first ? nk > pk : nk < pk;
+            const std::uint64_t mask = std::uint64_t{0} - take_negative;
+            out[filled++] = std::bit_cast<double>((n & mask) | (p & ~mask));
+            negative += inward & static_cast<std::size_t>(mask);
+            positive_at -= inward & ~static_cast<std::size_t>(mask);
+            negatives_left -= take_negative;
+            positives_left -= !take_negative;
+        }
+        if (filled == piece) flush();
+    }
+    // Then the rest of one run, in its direction.
+    for (; negatives_left != 0; --negatives_left, negative += inward) {
+        out[filled++] = ascending[negative];
+        if (filled == piece) flush();
+    }
+    for (; positives_left != 0; --positives_left, positive_at -= inward) {
+        out[filled++] = ascending[positive_at];
+        if (filled == piece) flush();
+    }
+    if (filled != 0) take(std::span<const double>(out.data(), filled));
 }
 
 std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t seed,

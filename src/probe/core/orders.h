@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,14 @@ void arrange(order_kind order, std::uint64_t seed, std::span<const double> value
 // The same in place, from the order the values are in now: reversed and
 // shuffled rearrange that order, the sorted orders do not depend on it.
 void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
+
+// The values of `ascending`, which is in ascending order, in order of
+// magnitude without arranging them: its negative run read backwards merged
+// with its positive run, a piece at a time into `take`. The smallest first
+// is abs-ascending, a negative before a positive of the same magnitude; the
+// largest first is its exact reverse, abs-descending. One linear pass.
+void in_magnitude_order(std::span<const double> ascending, bool largest_first,
+                        const std::function<void(std::span<const double>)>& take);
 
 // The same order as positions in `values`, from 0; values are counted in 32
 // bits, as the kernels count them.
