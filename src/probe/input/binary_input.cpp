@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input.h"
+#include "large_array.h"
 
 namespace probe {
 namespace {
@@ -25,13 +26,17 @@ std::uint32_t swapped(std::uint32_t x) { return __builtin_bswap32(x); }
 // Appends the whole elements of `bytes` as binary64.
 template <typename Bits, typename Float>
 void convert(std::string_view bytes, bool big, std::vector<double>& values) {
-    for (std::size_t i = 0; i + sizeof(Bits) <= bytes.size(); i += sizeof(Bits)) {
+    const std::size_t count = bytes.size() / sizeof(Bits);
+    const std::size_t at = values.size();
+    values.resize(at + count);
+    double* out = values.data() + at;
+    for (std::size_t k = 0; k < count; ++k) {
         Bits bits;
-        std::memcpy(&bits, bytes.data() + i, sizeof bits);
+        std::memcpy(&bits, bytes.data() + k * sizeof(Bits), sizeof bits);
         if (big) bits = swapped(bits);
         Float x;
         std::memcpy(&x, &bits, sizeof x);
-        values.push_back(static_cast<double>(x));  // float32 to binary64 is exact
+        out[k] = static_cast<double>(x);  // float32 to binary64 is exact
     }
 }
 
@@ -55,7 +60,7 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
     const bool streaming = static_cast<bool>(hooks.drain);
     if (!streaming) {
         if (expected > max_values) return too_many_values();
-        values.reserve(expected);
+        reserve_values(values, expected);
     }
     std::size_t total = 0;  // values, drained ones included
 
