@@ -127,7 +127,7 @@ std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double
 }
 
 TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
-    for (const std::size_t count : {0, 1, 5, 70, 4095, 4096, 4097, 20000}) {
+    for (const std::size_t count : {0, 1, 5, 70, 4095, 4096, 4097, 20000, 300000}) {
         for (const int signs : {-1, 0, 1}) {  // only negatives, both, only positives
             std::vector<double> v = awkward_values(count, count + 3);
             if (signs != 0) {

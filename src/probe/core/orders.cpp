@@ -38,26 +38,65 @@ constexpr std::size_t radix_cutoff = 64;
 // mostly fit in cache; the rest are bytes.
 constexpr int first_digit_bits = 16;
 constexpr int digit_bits = 8;
+// A bucket up to this size (1 MiB of values) is finished least significant
+// digit first through a scratch array of its size: passes without a branch
+// to mispredict or a chain of swaps to wait on, in cache.
+constexpr std::size_t lsd_most = std::size_t{1} << 17;
 
 template <class Key>
-void radix_sort(std::span<double> values, Key key, int shift, int bits) {
-    if (values.size() < radix_cutoff || shift < 0) {
-        std::sort(values.begin(), values.end(),
-                  [&](double a, double b) { return key(a) < key(b); });
-        return;
+void sort_by_comparison(std::span<double> values, Key key) {
+    std::sort(values.begin(), values.end(), [&](double a, double b) { return key(a) < key(b); });
+}
+
+// Sorts values whose keys agree above bit `top`, a byte at a time from the
+// lowest, each pass stable.
+template <class Key>
+void lsd_radix_sort(std::span<double> values, Key key, int top, std::vector<double>& scratch) {
+    const std::size_t n = values.size();
+    if (n < radix_cutoff) return sort_by_comparison(values, key);
+    constexpr int most_passes = 64 / digit_bits;
+    const int passes = (top + digit_bits - 1) / digit_bits;
+    std::array<std::array<std::uint32_t, 256>, most_passes> count{};
+    for (const double x : values) {
+        const std::uint64_t k = key(x);
+        for (int p = 0; p < passes; ++p) ++count[p][(k >> (p * digit_bits)) & 0xFF];
     }
+    if (scratch.size() < n) scratch.resize(n);
+    double* from = values.data();
+    double* to = scratch.data();
+    for (int p = 0; p < passes; ++p) {
+        const int shift = p * digit_bits;
+        // Every key has the same byte here: the pass would move nothing.
+        if (count[p][(key(from[0]) >> shift) & 0xFF] == n) continue;
+        std::array<std::uint32_t, 256> next{};
+        for (std::size_t d = 1; d < 256; ++d) next[d] = next[d - 1] + count[p][d - 1];
+        for (std::size_t i = 0; i < n; ++i) to[next[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values.data()) std::copy(from, from + n, values.data());
+}
+
+// Most significant digit first, in place (American flag sort).
+template <class Key>
+void radix_sort(std::span<double> values, Key key, int shift, int bits,
+                std::vector<double>& scratch) {
+    if (values.size() < radix_cutoff || shift < 0) return sort_by_comparison(values, key);
     const std::size_t buckets = std::size_t{1} << bits;
     const auto digit = [&](double x) {
         return static_cast<std::size_t>(key(x) >> shift) & (buckets - 1);
     };
-    const int next_shift = shift - digit_bits;
+    // A bucket agrees on every bit from `shift` up.
+    const auto finish = [&](std::span<double> bucket) {
+        if (bucket.size() <= lsd_most) {
+            lsd_radix_sort(bucket, key, shift, scratch);
+        } else {
+            radix_sort(bucket, key, shift - digit_bits, digit_bits, scratch);
+        }
+    };
     std::vector<std::size_t> count(buckets);
     for (const double x : values) ++count[digit(x)];
     // One bucket holds them all: nothing to move at this digit.
-    if (std::find(count.begin(), count.end(), values.size()) != count.end()) {
-        radix_sort(values, key, next_shift, digit_bits);
-        return;
-    }
+    if (std::find(count.begin(), count.end(), values.size()) != count.end()) return finish(values);
     std::vector<std::size_t> start(buckets + 1);
     for (std::size_t b = 0; b < buckets; ++b) start[b + 1] = start[b] + count[b];
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
@@ -71,8 +110,15 @@ void radix_sort(std::span<double> values, Key key, int shift, int bits) {
         }
     }
     for (std::size_t b = 0; b < buckets; ++b) {
-        if (count[b] > 1) radix_sort(values.subspan(start[b], count[b]), key, next_shift, digit_bits);
+        if (count[b] > 1) finish(values.subspan(start[b], count[b]));
     }
+}
+
+template <class Key>
+void radix_sort(std::span<double> values, Key key) {
+    std::vector<double> scratch;
+    if (values.size() <= lsd_most) return lsd_radix_sort(values, key, 64, scratch);
+    radix_sort(values, key, 64 - first_digit_bits, first_digit_bits, scratch);
 }
 
 // Puts `items` in the order, each standing for the value value_of(item):
@@ -83,7 +129,7 @@ template <class T, class ValueOf>
 void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of) {
     const auto sort_by = [&](auto key) {
         if constexpr (std::is_same_v<T, double>) {
-            radix_sort(items, key, 64 - first_digit_bits, first_digit_bits);
+            radix_sort(items, key);
         } else {
             std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
                 return key(value_of(a)) < key(value_of(b));

@@ -32,9 +32,10 @@ constexpr std::uint64_t magnitude_key(double x) {
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
-//  Values are sorted in place by an in-place radix sort of their keys'
-//  bytes, most significant first (American flag sort), with std::sort for
-//  small buckets.
+//  Values are radix sorted by their keys: a first pass on the top 16 bits
+//  in place (American flag sort), then each bucket that fits in cache least
+//  significant byte first through a scratch array of its size, larger ones
+//  a byte at a time in place; std::sort for small buckets.
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out);
 

@@ -1,0 +1,95 @@
+// Arranging 10^7 values in the four sorted orders: the way the analysis
+// does it (one radix sort, two merges by magnitude, one reversal) against
+// four comparison sorts, each calling its key through a function pointer as
+// the analysis once did. Medians of interleaved repetitions, as ratios.
+//
+//     arrange_bench [REPETITIONS]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "large_array.h"
+#include "orders.h"
+
+namespace {
+
+using probe::order_kind;
+
+constexpr std::size_t count = 10'000'000;
+
+double checksum(std::span<const double> v) {
+    return v.empty() ? 0 : v.front() + v[v.size() / 2] + v.back();
+}
+
+// The analysis's way; each order is summed as a stand-in for its rows.
+double one_sort(std::vector<double>& v) {
+    double seen = 0;
+    probe::arrange_in_place(order_kind::ascending, 0, v);
+    seen += checksum(v);
+    for (const bool largest_first : {false, true}) {
+        probe::in_magnitude_order(v, largest_first,
+                                  [&](std::span<const double> piece) { seen += piece[0]; });
+    }
+    std::reverse(v.begin(), v.end());
+    return seen + checksum(v);
+}
+
+double four_sorts(std::vector<double>& v) {
+    std::uint64_t (*const by_value)(double) = probe::total_order_key;
+    std::uint64_t (*const by_magnitude)(double) = probe::magnitude_key;
+    double seen = 0;
+    for (const auto key : {by_value, by_magnitude}) {
+        for (const bool reverse : {false, true}) {
+            std::sort(v.begin(), v.end(), [key, reverse](double a, double b) {
+                return reverse ? key(b) < key(a) : key(a) < key(b);
+            });
+            seen += checksum(v);
+        }
+    }
+    return seen;
+}
+
+double seconds_of(double (*arrange)(std::vector<double>&), const std::vector<double>& values,
+                  double& sink) {
+    std::vector<double> v;
+    probe::reserve_values(v, values.size());  // as the program holds them
+    v.assign(values.begin(), values.end());
+    const auto start = std::chrono::steady_clock::now();
+    sink += arrange(v);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> uniform(-1e6, 1e6);
+    std::vector<double> values(count);
+    std::generate(values.begin(), values.end(), [&] { return uniform(random); });
+    std::vector<double> ours, theirs;
+    double sink = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        ours.push_back(seconds_of(one_sort, values, sink));
+        theirs.push_back(seconds_of(four_sorts, values, sink));
+    }
+    std::printf("arranging %zu values in the four sorted orders, medians of %d interleaved runs\n",
+                count, repetitions);
+    std::printf("one radix sort and merges / four keyed comparison sorts: %.3f (spread %.3f to %.3f)\n",
+                median(ours) / median(theirs),
+                *std::min_element(ours.begin(), ours.end()) / median(theirs),
+                *std::max_element(ours.begin(), ours.end()) / median(theirs));
+    std::printf("nanoseconds a value: %.1f against %.1f\n", median(ours) * 1e9 / count,
+                median(theirs) * 1e9 / count);
+    return sink == 0.5 ? 1 : 0;  // keeps the work
+}
