@@ -24,7 +24,8 @@ TEST(ConfigurationNames, ReadBackAsWritten) {
     for (const std::string name :
          {"given/xmm/recursive", "abs-ascending/x87-64/recursive", "given/xmm/pairwise",
           "shuffled:18446744073709551615/float/lanes:16", "descending/x87-64-spill/recursive",
-          "reversed/float/neumaier", "abs-descending/xmm/kahan", "ascending/x87-24/recursive"}) {
+          "reversed/float/neumaier", "abs-descending/xmm/kahan", "ascending/x87-24/recursive",
+          "given/xmm-ftz/gcc-avx512", "abs-ascending/xmm/clang-sse2-aligned"}) {
         const parsed_configuration parsed = parse_configuration(name);
         ASSERT_TRUE(parsed.config) << name << ": " << parsed.error;
         EXPECT_EQ(name_of(*parsed.config), name);
@@ -43,6 +44,8 @@ TEST(ConfigurationNames, RefusedWithTheReason) {
         {"given/xmm/fast", "unknown method 'fast'"},
         {"given/x87-64/pairwise", "the x87 units take only the recursive method"},
         {"given/x87-64-spill/lanes:2", "the x87 units take only the recursive method"},
+        {"given/float/gcc-avx2", "the compiled loops sum double arrays"},
+        {"given/x87-64/clang-sse2", "the x87 units take only the recursive method"},
     };
     for (const auto& [name, reason] : cases) {
         const parsed_configuration parsed = parse_configuration(name);

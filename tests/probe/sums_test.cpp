@@ -103,7 +103,34 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     sum_case{"given/xmm-ftz/recursive", {0x1.8p-1022, -0x1p-1022}, plus_zero},
     sum_case{"given/xmm-ftz/kahan", {0x1p-1020, 0x1p-1030}, 0x0030000000000000},
     sum_case{"given/float-ftz/recursive", {0x1p-127, 0x1p-127}, plus_zero},
-    sum_case{"given/float/recursive", {0x1p-127, 0x1p-127}, 0x3810000000000000}),
+    sum_case{"given/float/recursive", {0x1p-127, 0x1p-127}, 0x3810000000000000},
+    // The compilers' vectorised loops, each value checked against the loop
+    // Debian's GCC 12 or Clang 14 builds. GCC adds an odd element after the
+    // fold, where lanes:2 gives it a lane (and loses the 3 to 1e20).
+    sum_case{"given/xmm/gcc-sse2", {1e20, -1e20, 3}, 0x4008000000000000},
+    // Four lanes fold upper half first, (s3 + s1) + (s2 + s0): 1e20 meets
+    // -1e20 before either meets a small value.
+    sum_case{"given/xmm/gcc-avx2", {1e20, 7, -1e20, 5, 3}, 0x402E000000000000},
+    // Twelve elements: eight in the register, then four more vectorised in
+    // half of it, where they meet each other before the folded sum.
+    sum_case{"given/xmm/gcc-avx512", {1e20, 0, 0, 0, -1e20, 0, 0, 0, 1e20, 5, -1e20, 7},
+             0x4028000000000000},
+    // Clang's reassociated SSE2 body adds x[8] + x[4] first; over a known
+    // aligned array each lane adds in order and loses the 3.
+    sum_case{"given/xmm/clang-sse2", {3, 0, 0, 0, 1e20, 0, 0, 0, -1e20, 0, 0, 0, 0, 0, 0, 0},
+             0x4008000000000000},
+    sum_case{"given/xmm/clang-sse2-aligned",
+             {3, 0, 0, 0, 1e20, 0, 0, 0, -1e20, 0, 0, 0, 0, 0, 0, 0}, plus_zero},
+    // Four registers end as (A + C) + (B + D).
+    sum_case{"given/xmm/clang-avx2", {1e20, 0, 0, 0, 5, 0, 0, 0, -1e20, 0, 0, 0, 7, 0, 0, 0},
+             0x4028000000000000},
+    sum_case{"given/xmm/clang-avx512",
+             {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,
+              -1e20, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}, 0x4028000000000000},
+    // Below 32 values the AVX-512 loop is not vectorised at all.
+    sum_case{"given/xmm/clang-avx512",
+             {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,
+              -1e20, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0}, 0x401C000000000000}),
     [](const testing::TestParamInfo<sum_case>& param) { return "case" + std::to_string(param.index); });
 // clang-format on
 

@@ -484,6 +484,53 @@ class Peers(unittest.TestCase):
             self.skipTest("no pyenv Python 3.11, 3.12 or 3.13 on this machine")
 
     @unittest.skipUnless(NATIVE, "a peer check run once, on a native target")
+    def test_vectorised_loops_of_gcc_and_clang(self):
+        # The plain loop at -O3 -ffast-math, built by the compilers on this
+        # machine for each target this CPU runs; -ffast-math's start-up code
+        # sets flush-to-zero, so each is the row on xmm-ftz.
+        import shutil
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "plain_loop.c")
+        with open("/proc/cpuinfo") as cpuinfo:
+            flags = set(cpuinfo.read().split())
+        targets = {"sse2": [], "avx2": ["-mavx2"], "avx512": ["-mavx512f"]}
+        cpu_runs = {"sse2": True, "avx2": "avx2" in flags, "avx512": "avx512f" in flags}
+        rng = random.Random(21)
+        sets = [wide_values(rng, n) for n in range(1, 80)]
+        sets += [wide_values(rng, n) for n in (100, 257, 1000, 4099)]
+        sets += [[1e20, 17.0, -10.0, 130.0, -1e20], [1e-310, 2e-310, 3e-310, 4e-310],
+                 [609074132473, 36280, 802768455753, 9676413441835646, 0, 13261265361, -6605,
+                  74107, -4597743863, 552, -30455]]
+        sets += [[rng.uniform(-1, 1) * 2.0 ** rng.randint(-1074, -1015) for _ in range(n)] for n in (9, 40)]
+        built = []
+        with tempfile.TemporaryDirectory() as directory:
+            for compiler in ("gcc", "clang"):
+                if shutil.which(compiler) is None:
+                    continue
+                for target, target_flags in targets.items():
+                    if not cpu_runs[target]:
+                        continue
+                    method = f"{compiler}-{target}"
+                    program = os.path.join(directory, method)
+                    subprocess.run([compiler, "-O3", "-ffast-math", *target_flags, source, "-o", program],
+                                   check=True, capture_output=True)
+                    built.append((program, "given/xmm-ftz/" + method))
+                    # Clang's SSE2 loop over an array whose alignment it knows is another.
+                    if method == "clang-sse2":
+                        subprocess.run([compiler, "-O3", "-ffast-math", "-DSTATIC_ARRAY", source, "-o",
+                                        program + "-aligned"], check=True, capture_output=True)
+                        built.append((program + "-aligned", "given/xmm-ftz/clang-sse2-aligned"))
+            if not built:
+                self.skipTest("neither gcc nor clang is installed")
+            for values in sets:
+                doc = run_binary(values, [config for _, config in built])
+                data = struct.pack(f"<{len(values)}d", *values)
+                for (program, config), row in zip(built, doc["rows"]):
+                    with self.subTest(config=config, n=len(values)):
+                        peer = subprocess.run([program], input=data, capture_output=True, check=True)
+                        self.assertEqual(as_float(row["result"]).hex(),
+                                         float.fromhex(peer.stdout.decode().strip()).hex())
+
+    @unittest.skipUnless(NATIVE, "a peer check run once, on a native target")
     def test_gcc_loops_by_target_dialect_and_optimisation(self):
         # A 32-bit x87 loop keeps its sum in a register in GNU C; ISO C's
         # excess-precision rule and -O0 store it to a double at every step;

@@ -62,6 +62,16 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             method_error = gamma(per_lane - 1 + std::log2(config.lanes), r.u) * held;
             break;
         }
+        case method_kind::compiled: {
+            // Each lane's additions, the tree that joins the lanes, and the
+            // elements left after the last whole step, one by one (at most
+            // four steps of Clang's unrolled SSE2 loop).
+            const loop_facts& loop = facts_of(config.loop);
+            const double sums = loop.registers * loop.lanes;
+            const double per_sum = std::ceil(n / sums);
+            method_error = gamma(per_sum + std::log2(sums) + 4 * sums + 1, r.u) * held;
+            break;
+        }
         case method_kind::kahan:
             // 2u, plus the second-order term of the compensation.
             method_error = (2 * r.u + gamma(n, r.u) * gamma(n, r.u) * 4) * held;

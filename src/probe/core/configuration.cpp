@@ -122,14 +122,25 @@ parsed_configuration parse_configuration(std::string_view name) {
         config.lanes = static_cast<unsigned>(*lanes);
     } else if (const auto method = find(method_names, method_text)) {
         config.method = *method;
+    } else if (const auto* loop = std::find_if(std::begin(loop_table), std::end(loop_table),
+                                               [&](const loop_facts& f) { return f.name == method_text; });
+               loop != std::end(loop_table)) {
+        config.method = method_kind::compiled;
+        config.loop = loop->kind;
     } else {
         return failure("unknown method " + quoted(method_text) +
-                       ": use recursive, pairwise, kahan, neumaier or lanes:K");
+                       ": use recursive, pairwise, kahan, neumaier, lanes:K or " +
+                       choices(loop_table, [](const loop_facts& f) { return std::string(f.name); }));
     }
 
     if (facts_of(config.unit).is_x87() && config.method != method_kind::recursive) {
         return failure(quoted(name) + ": the x87 units take only the recursive method; " +
                        "pairwise, kahan, neumaier and lanes:K run on xmm or float");
+    }
+    if (config.method == method_kind::compiled &&
+        facts_of(config.unit).kernel != kernel_kind::sse2_binary64) {
+        return failure(quoted(name) + ": the compiled loops sum double arrays; use them on xmm, " +
+                       "or on xmm-ftz for a program built with -ffast-math");
     }
     return {config, {}};
 }
@@ -141,9 +152,14 @@ std::string name_of(const configuration& config) {
     name += '/';
     name += facts_of(config.unit).name;
     name += '/';
-    name += config.method == method_kind::lanes
-                ? std::string(lanes_prefix) + std::to_string(config.lanes)
-                : std::string(text_of(method_names, config.method));
+    if (config.method == method_kind::lanes) {
+        name += lanes_prefix;
+        name += std::to_string(config.lanes);
+    } else if (config.method == method_kind::compiled) {
+        name += facts_of(config.loop).name;
+    } else {
+        name += text_of(method_names, config.method);
+    }
     return name;
 }
 
@@ -177,6 +193,11 @@ std::vector<configuration> every_fixed_configuration() {
             for (const unsigned lanes : lane_counts) {
                 // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::lanes, lanes});
+            }
+            if (facts_of(unit).kernel != kernel_kind::sse2_binary64) continue;
+            for (const loop_facts& loop : loop_table) {
+                // cppcheck-suppress useStlAlgorithm
+                all.push_back({order, 0, unit, method_kind::compiled, 0, loop.kind});
             }
         }
     }

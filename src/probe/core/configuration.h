@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiled_loops.h"
 #include "units.h"
 
 namespace probe {
@@ -29,7 +30,7 @@ inline constexpr std::array<order_kind, 6> fixed_orders = {
     order_kind::given,      order_kind::reversed,      order_kind::ascending,
     order_kind::descending, order_kind::abs_ascending, order_kind::abs_descending};
 
-enum class method_kind { recursive, pairwise, kahan, neumaier, lanes };
+enum class method_kind { recursive, pairwise, kahan, neumaier, lanes, compiled };
 
 // The running sums a lanes:K method may keep.
 inline constexpr std::array<unsigned, 4> lane_counts = {2, 4, 8, 16};
@@ -40,6 +41,7 @@ struct configuration {
     unit_kind unit = unit_kind::xmm;
     method_kind method = method_kind::recursive;
     unsigned lanes = 0;  // for lanes: one of lane_counts
+    compiled_loop loop = compiled_loop::gcc_sse2;  // for compiled
 
     bool operator==(const configuration&) const = default;
 };

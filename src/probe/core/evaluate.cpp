@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "compiled_loops.h"
 #include "methods.h"
 #include "sum.h"
 #include "unit_scope.h"
@@ -27,6 +28,8 @@ double method_sum(const configuration& config, std::span<const double> x) {
             return neumaier_sum<Unit>(x);
         case method_kind::lanes:
             return lanes_sum<Unit>(x, config.lanes);
+        case method_kind::compiled:
+            return sum_of<compiled_loop_state<Unit>>(x, config.loop);
         case method_kind::recursive:
             break;
     }

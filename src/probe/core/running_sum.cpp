@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "compiled_loops.h"
 #include "methods.h"
 #include "unit_scope.h"
 #include "x87_steps.h"
@@ -76,6 +77,8 @@ std::unique_ptr<running_sum> method_state(const configuration& c) {
             return std::make_unique<method_sum<neumaier_state<Unit>>>(unit);
         case method_kind::lanes:
             return std::make_unique<method_sum<lanes_state<Unit>>>(unit, std::size_t{c.lanes});
+        case method_kind::compiled:
+            return std::make_unique<method_sum<compiled_loop_state<Unit>>>(unit, c.loop);
     }
     return nullptr;
 }
