@@ -30,8 +30,8 @@ namespace {
 
 constexpr int usage_status = 2;
 
-// The help, with the units and lane counts as the unit table and the
-// configurations name them.
+// The help, with the units, lane counts and compiled loops as their tables
+// name them.
 std::string help_text() {
     std::string units;
     for (const probe::unit_facts& unit : probe::unit_table) {
@@ -42,6 +42,17 @@ std::string help_text() {
     for (const unsigned k : probe::lane_counts) {
         if (!lanes.empty()) lanes += ", ";
         lanes += std::to_string(k);
+    }
+    // Wrapped to 80 columns under the methods.
+    std::string loops = "         loops as compilers vectorise them (xmm, xmm-ftz):";
+    std::size_t line_start = 0;
+    for (const probe::loop_facts& loop : probe::loop_table) {
+        if (loops.size() - line_start + 1 + loop.name.size() > 80) {
+            loops += "\n        ";
+            line_start = loops.size() - 8;
+        }
+        loops += ' ';
+        loops += loop.name;
     }
     // Built by appending: GCC 12 warns falsely on chains of operator+ here.
     std::string text =
@@ -87,15 +98,19 @@ std::string help_text() {
     text += units;
     text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
     text += lanes;
+    text += ");\n";
+    text += loops;
     text +=
-        ");\n"
+        "\n"
         "         the x87 units take recursive only\n"
         "\n"
         "Which row is my build: numpy.sum given/xmm/pairwise (float32 arrays\n"
         "given/float/pairwise); Python sum to 3.11 given/xmm/recursive, from 3.12\n"
         "given/xmm/neumaier; math.fsum the exact sum; x86-64 loops given/xmm/recursive;\n"
         "gcc -m32 -O2 given/x87-64/recursive, with -std=c11 or -O0\n"
-        "given/x87-64-spill/recursive. sumprobe(1) has the table.\n"
+        "given/x87-64-spill/recursive; gcc -O3 -ffast-math given/xmm-ftz/gcc-sse2\n"
+        "(-mavx2 gcc-avx2, -mavx512f gcc-avx512; clang: clang-sse2, clang-avx2,\n"
+        "clang-avx512). sumprobe(1) has the table.\n"
         "\n"
         "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
         "value; 2 for bad input, a bad command line, or output that could not be\n"
