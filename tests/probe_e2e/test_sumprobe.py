@@ -138,13 +138,35 @@ class Report(unittest.TestCase):
         self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1, "skipped": 0})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
 
+    def test_decimal_truth_beside_the_binary_one(self):
+        report = run(["19.99", "5.01", "0.1"]).stdout.decode().replace("\r\n", "\n")
+        self.assertIn("\ndecimal sum  25.1, the numbers as written\n", report)
+        self.assertIn("\ninput rounding -1 ulp, -1.42e-16 relative\n", report)
+        rows = {line.split()[0]: line.split() for line in report.splitlines() if "/" in line}
+        self.assertEqual(rows["given/xmm/recursive"][-1], "=")  # 25.1, the decimal sum rounded
+        self.assertNotEqual(rows["given/xmm/kahan"][-1], "=")
+        # Values read exactly: the decimal sum is the exact sum, and is not repeated.
+        self.assertNotIn("decimal sum", run(SUMORDER_VALUES).stdout.decode())
+        doc = run_binary([0.1, 0.2], ["given/xmm/recursive"])
+        self.assertNotIn("decimal_sum", doc)
+        self.assertNotIn("rounds_decimal_sum", doc["rows"][0])
+
+    def test_errors_are_absolute_where_the_exact_sum_is_zero(self):
+        report = run(["--config", "given/xmm/recursive", "1.5", "-1.5", "0.1", "-0.1"]).stdout.decode()
+        header = next(line for line in report.splitlines() if line.startswith("configuration"))
+        self.assertEqual(header.split(), ["configuration", "result", "hex", "error", "relative", "bound"])
+        doc = load_json(run(["--json", "--config", "given/xmm/recursive", "1e20", "1", "-1e20", "-1"]).stdout)
+        row = doc["rows"][0]
+        self.assertEqual((row["error"], row["relative_error"]), (-1.0, "-inf"))
+
     def test_overflow_gives_infinite_bounds_and_condition_never_nan(self):
         # The sum of magnitudes overflows: every bound is inf.
         rows = load_json(run(["--json", "1e308", "1e308", "-1e308"]).stdout)["rows"]
         self.assertEqual({row["bound_ulp"] for row in rows}, {"inf"})
+        self.assertEqual({row["bound"] for row in rows}, {"inf"})
         rows = [line.split() for line in run(["1e308", "1e308", "-1e308"]).stdout.decode().splitlines()
                 if "/" in line]
-        self.assertEqual({row[4] for row in rows}, {"inf"})  # the bound column, "!" after it
+        self.assertEqual({row[5] for row in rows}, {"inf"})  # the bound column, "!" after it
         # The sum itself overflows: its condition number is inf.
         # (Windows' C runtime writes text mode: CR LF.)
         report = run(["1.7e308", "1.7e308"]).stdout.decode().replace("\r\n", "\n")
@@ -444,6 +466,27 @@ class Peers(unittest.TestCase):
             return Decimal(value) != written
 
         self.assertEqual(doc["notes"]["rounded"], sum(rounded(t) for t in tokens))
+
+    def test_decimal_sum_is_fractions_sum_of_the_text(self):
+        from fractions import Fraction
+        rng = random.Random(5)
+        forms = [lambda x: repr(x), lambda x: f"{x:.2f}", lambda x: f"{x:.25e}",
+                 lambda x: f"{x:.17g}", lambda x: str(rng.randint(-10**30, 10**30)),
+                 lambda x: f"{rng.randint(-999, 999)}.{rng.randint(0, 10**40)}e{rng.randint(-40, 40)}"]
+        for count in (1, 3, 100, 2000):
+            tokens = [rng.choice(forms)(rng.uniform(-1, 1) * 10.0 ** rng.randint(-20, 20))
+                      for _ in range(count)]
+            with self.subTest(count=count):
+                result = run(["--json", "--config", "given/xmm/recursive,given/xmm/neumaier"],
+                             "\n".join(tokens).encode())
+                self.assertEqual(result.returncode, 0, result.stderr)
+                doc = load_json(result.stdout)
+                exact = sum(Fraction(t) for t in tokens)
+                self.assertEqual(Fraction(doc["decimal_sum"]["decimal"]), exact)
+                rounded = float(exact)  # correctly rounded
+                self.assertEqual(as_float(doc["decimal_sum"]["rounded"]).hex(), rounded.hex())
+                for row in doc["rows"]:
+                    self.assertEqual(row["rounds_decimal_sum"], as_float(row["result"]) == rounded)
 
     def test_given_xmm_recursive_is_python_sum(self):
         rng = random.Random(2)

@@ -32,4 +32,16 @@ scaled error_in_ulps(double result, double reference) {
     return {diff.d, diff.scale - ulp_exponent(reference)};
 }
 
+scaled relative_error(double result, double reference) {
+    if (result == reference || (std::isnan(result) && std::isnan(reference))) return {0, 0};
+    if (!std::isfinite(reference) || std::isnan(result)) return {std::nan(""), 0};
+    if (reference == 0) return {result > 0 ? HUGE_VAL : -HUGE_VAL, 0};
+    if (std::isinf(result)) return {result > 0 ? HUGE_VAL : -HUGE_VAL, 0};
+    // Divided by the reference's fraction only, so that nothing overflows.
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(reference), &exponent);
+    const scaled diff = difference_of(result, reference);
+    return {diff.d / fraction, diff.scale - exponent};
+}
+
 }  // namespace probe

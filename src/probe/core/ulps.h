@@ -20,4 +20,9 @@ scaled difference_of(double result, double reference);
 // they agree, infinite when only one is finite, NaN when only one is NaN.
 scaled error_in_ulps(double result, double reference);
 
+// (result - reference) / |reference|: 0 when they agree, infinite when the
+// reference is 0 and the result is not, NaN when the reference is not
+// finite and the result differs from it.
+scaled relative_error(double result, double reference);
+
 }  // namespace probe

@@ -225,7 +225,7 @@ bool column_reader::end_field() {
             what += "; if line 1 names the columns, pass --header";
         return fail(field_line_, field_column_, what);
     }
-    if (!add_number(n, values_, notes_)) {
+    if (!add_number(n, number_text, values_, notes_)) {
         error_ = too_many_values();
         return false;
     }

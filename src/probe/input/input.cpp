@@ -78,9 +78,11 @@ std::string number_problem(const number& n, std::string_view token) {
 
 std::string too_many_values() { return "more than " + std::to_string(max_values) + " values"; }
 
-bool add_number(const number& n, std::vector<double>& values, input_notes& notes) {
+bool add_number(const number& n, std::string_view text, std::vector<double>& values,
+                input_notes& notes) {
     if (values.size() == max_values) return false;
     values.push_back(n.value);
+    notes.decimal.add(text);
     if (!n.exact) ++notes.rounded;
     if (n.underflowed) ++notes.underflowed;
     note_value(n.value, notes);
@@ -119,11 +121,11 @@ bool text_reader::take(std::string_view token, std::size_t line, std::size_t col
     }
     std::string text(token);
     if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-    return store(parse_number(text), token, line, column);
+    return store(parse_number(text), token, line, column, text);
 }
 
 bool text_reader::store(const number& n, std::string_view token, std::size_t line,
-                        std::size_t column) {
+                        std::size_t column, std::string_view number_text) {
     if (n.status != number_status::ok) {
         std::string what = number_problem(n, token);
         if (place_.empty() && line == 1 && n.status == number_status::not_a_number &&
@@ -132,7 +134,7 @@ bool text_reader::store(const number& n, std::string_view token, std::size_t lin
         }
         return fail(line, column, what);
     }
-    if (!add_number(n, values_, notes_)) {
+    if (!add_number(n, number_text.empty() ? token : number_text, values_, notes_)) {
         error_ = too_many_values();
         return false;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "binary_type.h"
+#include "decimal_sum.h"
 #include "number.h"
 
 namespace probe {
@@ -26,6 +27,7 @@ struct input_notes {
     std::size_t infinite = 0;
     std::size_t nan = 0;
     std::size_t skipped = 0;  // empty fields passed over at the user's word
+    decimal_sum decimal;      // of the numbers as written, when the input is text
 };
 
 // How a list of numbers in text is split. By default whitespace and commas
@@ -60,7 +62,9 @@ private:
     enum class role : unsigned char { token, blank, tab, newline, delimiter, semicolon, control };
 
     bool take(std::string_view token, std::size_t line, std::size_t column);
-    bool store(const number& n, std::string_view token, std::size_t line, std::size_t column);
+    // `number_text` is what was read as the number, where it is not the token.
+    bool store(const number& n, std::string_view token, std::size_t line, std::size_t column,
+               std::string_view number_text = {});
     bool begin_value(std::string_view token, std::size_t line, std::size_t column,
                      bool comma_follows);
     bool delimiter(char c);
@@ -164,9 +168,10 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
 std::string number_problem(const number& n, std::string_view token);
 std::string too_many_values();
 
-// Adds a value read from text to `values` and its notes; false when there
+// Adds a value read from `text` to `values` and its notes; false when there
 // are max_values already.
-bool add_number(const number& n, std::vector<double>& values, input_notes& notes);
+bool add_number(const number& n, std::string_view text, std::vector<double>& values,
+                input_notes& notes);
 
 // The notes for a value: subnormal, infinite or NaN.
 void note_value(double x, input_notes& notes);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "configuration.h"
 #include "json.h"
@@ -41,6 +42,51 @@ std::string condition_text(const analysis& a) {
     return buffer;
 }
 
+// A row's error and bound against the exact sum: in its ulps, or where the
+// exact sum is 0, whose ulp is the smallest subnormal, in absolute terms.
+struct row_measures {
+    scaled error;
+    scaled relative;
+    scaled bound;
+};
+
+bool in_ulps(const analysis& a) { return std::isfinite(a.exact) && a.exact != 0; }
+
+row_measures measures_of(const analysis& a, const row& r) {
+    row_measures m;
+    m.relative = relative_error(r.result, a.exact);
+    if (in_ulps(a)) {
+        m.error = error_in_ulps(r.result, a.exact);
+        m.bound = {r.bound, -ulp_exponent(a.exact)};
+    } else if (a.exact == 0) {
+        m.error = difference_of(r.result, a.exact);
+        m.bound = {r.bound, 0};
+    } else {
+        m.error = error_in_ulps(r.result, a.exact);
+        m.bound = {std::nan(""), 0};
+    }
+    return m;
+}
+
+// The decimal sum rounded to binary64 where the input was decimal text.
+std::optional<double> decimal_rounded(const input_notes& notes) {
+    if (const auto d = notes.decimal.result()) return d->rounded;
+    return std::nullopt;
+}
+
+// How far the values as read moved the sum: the exact sum of the binary64
+// values against the decimal sum rounded once.
+std::string input_rounding_text(const analysis& a, double decimal) {
+    if (decimal == 0 || !std::isfinite(decimal)) {
+        const scaled diff = difference_of(a.exact, decimal);
+        return scaled_to_text(diff.d, diff.scale) + " (absolute)";
+    }
+    const scaled ulps = error_in_ulps(a.exact, decimal);
+    const scaled relative = relative_error(a.exact, decimal);
+    return scaled_to_text(ulps.d, ulps.scale) + " ulp, " +
+           scaled_to_text(relative.d, relative.scale) + " relative";
+}
+
 }  // namespace
 
 std::string text_report(const analysis& a, const input_notes& notes) {
@@ -49,22 +95,40 @@ std::string text_report(const analysis& a, const input_notes& notes) {
     out += "exact sum    " + shortest_decimal(a.exact) + " = " + hexadecimal(a.exact) + "\n";
     out +=
         "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
+    // Where every value was read exactly, the decimal sum is the exact sum:
+    // it is shown where the rounding on input made a difference.
+    const std::optional<double> rounded = decimal_rounded(notes);
+    const bool show_decimal = rounded.has_value() && notes.rounded != 0;
+    const double decimal = show_decimal ? *rounded : 0;
+    if (show_decimal) {
+        out += "decimal sum  " + notes.decimal.result()->text + ", the numbers as written\n";
+        out += "input rounding " + input_rounding_text(a, decimal) + "\n";
+    } else if (notes.rounded != 0 && notes.decimal.any() && !rounded) {
+        out += "decimal sum  not computed: " + notes.decimal.missing_reason() + "\n";
+    }
     out += "condition    " + condition_text(a) + "\n";
     out += "input        " + notes_text(notes) + "\n\n";
 
+    const bool ulps = in_ulps(a);
     std::vector<std::vector<std::string>> cells = {
-        {"configuration", "result", "hex", "error ulp", "bound ulp"}};
+        {"configuration", "result", "hex", ulps ? "error ulp" : "error", "relative",
+         ulps ? "bound ulp" : "bound"}};
     bool any_past = false;
-    const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
+    bool any_decimal = false;
     for (const row& r : a.rows) {
-        const scaled error = error_in_ulps(r.result, a.exact);
-        std::string bound = std::isfinite(a.exact) ? scaled_to_text(r.bound, -ulp) : "-";
+        const row_measures m = measures_of(a, r);
+        std::string bound = std::isnan(m.bound.d) ? "-" : scaled_to_text(m.bound.d, m.bound.scale);
         if (r.past_bound) {
             bound += " !";
             any_past = true;
         }
+        if (show_decimal && r.result == decimal) {
+            bound += " =";
+            any_decimal = true;
+        }
         cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         scaled_to_text(error.d, error.scale), bound});
+                         scaled_to_text(m.error.d, m.error.scale),
+                         scaled_to_text(m.relative.d, m.relative.scale), bound});
     }
     out += table(cells);
 
@@ -77,6 +141,7 @@ std::string text_report(const analysis& a, const input_notes& notes) {
            (s.distinct == 1 ? " distinct result" : " distinct results") + " in " +
            std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
     if (any_past) out += "!            past its error bound\n";
+    if (any_decimal) out += "=            the decimal sum, rounded once to binary64\n";
     return out;
 }
 
@@ -95,16 +160,34 @@ std::string json_report(const analysis& a, const input_notes& notes) {
                     {"infinite", notes.infinite},
                     {"nan", notes.nan},
                     {"skipped", notes.skipped}};
-    const int ulp = ulp_exponent(std::isfinite(a.exact) ? a.exact : 0.0);
+    const std::optional<double> decimal = decimal_rounded(notes);
+    if (decimal) {
+        doc["decimal_sum"] = {{"decimal", notes.decimal.result()->text},
+                              {"rounded", number_json(*decimal)}};
+        const scaled diff = difference_of(a.exact, *decimal);
+        const scaled ulps = error_in_ulps(a.exact, *decimal);
+        const scaled relative = relative_error(a.exact, *decimal);
+        doc["input_rounding"] = {{"absolute", measure_json(diff.d, diff.scale)},
+                                 {"ulp", measure_json(ulps.d, ulps.scale)},
+                                 {"relative", measure_json(relative.d, relative.scale)}};
+    }
     auto rows = json::array();
     for (const row& r : a.rows) {
-        const scaled error = error_in_ulps(r.result, a.exact);
-        rows.push_back(
-            {{"configuration", name_of(r.config)},
-             {"result", number_json(r.result)},
-             {"error_ulp", measure_json(error.d, error.scale)},
-             {"bound_ulp", std::isfinite(a.exact) ? measure_json(r.bound, -ulp) : json("nan")},
-             {"past_bound", r.past_bound}});
+        const bool finite = std::isfinite(a.exact);
+        const scaled ulps = error_in_ulps(r.result, a.exact);
+        const scaled error = finite ? difference_of(r.result, a.exact) : ulps;
+        const scaled relative = relative_error(r.result, a.exact);
+        json row_doc = {
+            {"configuration", name_of(r.config)},
+            {"result", number_json(r.result)},
+            {"error", measure_json(error.d, error.scale)},
+            {"error_ulp", measure_json(ulps.d, ulps.scale)},
+            {"relative_error", measure_json(relative.d, relative.scale)},
+            {"bound", finite ? measure_json(r.bound) : json("nan")},
+            {"bound_ulp", finite ? measure_json(r.bound, -ulp_exponent(a.exact)) : json("nan")},
+            {"past_bound", r.past_bound}};
+        if (decimal) row_doc["rounds_decimal_sum"] = r.result == *decimal;
+        rows.push_back(row_doc);
     }
     doc["rows"] = rows;
     const spread s = spread_of(a.rows);

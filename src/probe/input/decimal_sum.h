@@ -1,0 +1,59 @@
+// The exact sum of decimal numbers as they were written, before any was
+// rounded to binary64: "19.99 5.01 0.1" sums to 25.1, where the binary64
+// values they become sum to 25.099999999999998.
+//
+// Method: each number is an integer times a power of ten. Its digits are
+// cut into integers of up to 18 digits, and each is added, as a signed
+// 128-bit integer, to a bucket for its power of ten; numbers written alike
+// share buckets, so most additions are one integer addition. At the end the
+// buckets are set at their places in one base-10^9 integer and carried once.
+//
+// Assumptions: the text is a number the reader took (sign, digits, at most
+// one point, an optional exponent); a bucket takes fewer than 2^63
+// integers. A sum whose digits would span more than max_decimal_places
+// places is not written out: 1e300 + 1e-300 has 601 digits and is written,
+// 1e300 + 1e-3000 is not.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace probe {
+
+inline constexpr long long max_decimal_places = 2000;
+
+struct exact_decimal {
+    std::string text;  // exact, in positional or scientific notation
+    double rounded;    // the nearest binary64, ties to even
+};
+
+class decimal_sum {
+public:
+    // A number as the reader took it: decimal text, or another form
+    // (hexadecimal, inf, nan) that makes the decimal sum unavailable.
+    void add(std::string_view text);
+
+    // Whether any number was added: the input was text.
+    bool any() const { return count_ != 0; }
+    // The sum, or why there is none.
+    std::optional<exact_decimal> result() const;
+    std::string missing_reason() const;
+
+private:
+    struct wide {
+        std::uint64_t low = 0;
+        std::int64_t high = 0;  // two's complement over both words
+    };
+    void add_digits(bool negative, std::uint64_t digits, long long exponent);
+
+    std::map<long long, wide> buckets_;  // by power of ten
+    long long last_exponent_ = 0;
+    wide* last_ = nullptr;  // the bucket of the last power, where most numbers go
+    std::uint64_t count_ = 0;
+    std::string not_decimal_;  // the first number that is not decimal text
+};
+
+}  // namespace probe
