@@ -4,7 +4,10 @@
 //  - reading decimal text against std::from_chars alone on the same buffer;
 //  - values whose exponents cluster (uniform in [1, 2)), where one bucket
 //    takes every value;
-//  - every order of 10 values on the six units, against its 2 s budget.
+//  - every order of 10 values on the six units, against its 2 s budget;
+//  - the decimal sum of 10^6 numbers as written (shortest forms over
+//    exponents of ±300, and prices with two decimals) against the exact sum
+//    of the binary64 values they read as.
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_sum.h"
 #include "exact_sum.h"
 #include "input.h"
 #include "permutations.h"
@@ -144,6 +148,58 @@ void BM_fast_float(benchmark::State& state) {
     });
 }
 
+// The numbers of a text, one a line.
+std::vector<std::string_view> lines_of(const std::string& text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.emplace_back(text.data() + start, end - start);
+    return lines;
+}
+
+const std::string& price_text() {
+    static const std::string text = [] {
+        std::mt19937_64 random(3);
+        std::uniform_int_distribution<int> cents(1, 99'999);
+        std::string made;
+        for (std::size_t i = 0; i < text_count; ++i) {
+            const int c = cents(random);
+            made += std::to_string(c / 100) + "." + std::to_string(c % 100 / 10) +
+                    std::to_string(c % 10) + "\n";
+        }
+        return made;
+    }();
+    return text;
+}
+
+void decimal_sum_of(benchmark::State& state, const std::string& text) {
+    const std::vector<std::string_view> numbers = lines_of(text);
+    for (auto _ : state) {
+        probe::decimal_sum sum;
+        for (const std::string_view n : numbers) sum.add(n);
+        benchmark::DoNotOptimize(sum.result());
+    }
+    record(state, numbers.size());
+}
+
+void exact_sum_of(benchmark::State& state, const std::string& text) {
+    std::vector<double> values;
+    probe::input_notes notes;
+    probe::text_reader reader(values, notes);
+    if (!reader.feed(text) || !reader.finish()) state.SkipWithError("unread");
+    for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
+    record(state, values.size());
+}
+
+void BM_decimal_sum_wide(benchmark::State& state) {
+    decimal_sum_of(state, text_of(wide_values(), text_count));
+}
+void BM_exact_sum_of_text_wide(benchmark::State& state) {
+    exact_sum_of(state, text_of(wide_values(), text_count));
+}
+void BM_decimal_sum_prices(benchmark::State& state) { decimal_sum_of(state, price_text()); }
+void BM_exact_sum_of_prices(benchmark::State& state) { exact_sum_of(state, price_text()); }
+
 // Every order of 8, 10 and 16 values on all six units: the whole of
 // --order all, on sumorder's values and a few more, and on 16 prices.
 // cppcheck-suppress constParameterCallback
@@ -169,6 +225,10 @@ BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fast_float)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_decimal_sum_wide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_exact_sum_of_text_wide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_decimal_sum_prices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_exact_sum_of_prices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_every_order)->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Keeps each benchmark's time per item so that the ratios can be printed.
@@ -212,6 +272,8 @@ int main(int argc, char** argv) {
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     ratio("read_text", "from_chars");
     ratio("read_text", "fast_float");
+    ratio("decimal_sum_wide", "exact_sum_of_text_wide");
+    ratio("decimal_sum_prices", "exact_sum_of_prices");
     // Against a budget of 2 s for --order all.
     seconds["budget_2s"] = 2.0;
     ratio("every_order/8", "budget_2s");

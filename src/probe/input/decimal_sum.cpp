@@ -105,12 +105,32 @@ void decimal_sum::add(std::string_view text) {
         not_decimal_ = std::string(whole);
         return;
     }
-    // The digits end where the exponent starts.
-    const std::size_t letter = text.find_first_of("eE");
-    const std::string_view digits = text.substr(0, letter);
+    // One pass: the digits in chunks of 18 from the left (the last one
+    // partial), the point, then the exponent.
+    chunks_.clear();
+    std::uint64_t chunk = 0;
+    int in_chunk = 0;
+    const auto take_digits = [&](std::size_t i) {
+        for (; i < text.size() && is_digit(text[i]); ++i) {
+            chunk = chunk * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            if (++in_chunk == digits_a_chunk) {
+                chunks_.push_back(chunk);
+                chunk = 0;
+                in_chunk = 0;
+            }
+        }
+        return i;
+    };
+    std::size_t i = take_digits(0);
+    long long fraction_digits = 0;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = i + 1;
+        i = take_digits(fraction);
+        fraction_digits = static_cast<long long>(i - fraction);
+    }
     long long exponent = 0;
-    if (letter != std::string_view::npos) {
-        std::string_view e = text.substr(letter + 1);
+    if (i < text.size()) {  // the reader took the rest as an exponent
+        std::string_view e = text.substr(i + 1);
         const bool minus = !e.empty() && e[0] == '-';
         if (!e.empty() && (e[0] == '+' || e[0] == '-')) e.remove_prefix(1);
         for (const char c : e) {
@@ -118,38 +138,34 @@ void decimal_sum::add(std::string_view text) {
         }
         if (minus) exponent = -exponent;
     }
-    const std::size_t point = digits.find('.');
-    if (point != std::string_view::npos) {
-        exponent -= static_cast<long long>(digits.size() - point - 1);
+    // The last digit stands at 10^exponent; the chunks before it step up.
+    exponent -= fraction_digits;
+    add_digits(negative, chunk, exponent);
+    exponent += in_chunk;
+    for (std::size_t k = chunks_.size(); k-- > 0;) {
+        add_digits(negative, chunks_[k], exponent);
+        exponent += digits_a_chunk;
     }
-    // Chunks of up to 18 digits from the right, each at its power of ten.
-    std::uint64_t chunk = 0;
-    std::uint64_t scale = 1;
-    int in_chunk = 0;
-    long long chunk_exponent = exponent;
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        const char c = digits[i];
-        if (c == '.') continue;
-        chunk += static_cast<std::uint64_t>(c - '0') * scale;
-        scale *= 10;
-        if (++in_chunk == digits_a_chunk) {
-            add_digits(negative, chunk, chunk_exponent);
-            chunk_exponent += digits_a_chunk;
-            chunk = 0;
-            scale = 1;
-            in_chunk = 0;
-        }
-    }
-    add_digits(negative, chunk, chunk_exponent);
 }
 
 void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long exponent) {
-    if (digits == 0) return;
-    if (last_ == nullptr || exponent != last_exponent_) {
-        last_ = &buckets_[exponent];  // map nodes stay where they are
-        last_exponent_ = exponent;
+    if (digits == 0 || too_wide_) return;
+    if (buckets_.empty()) lowest_ = exponent;
+    const long long highest = lowest_ + static_cast<long long>(buckets_.size()) - 1;
+    const long long from = std::min(lowest_, exponent);
+    const long long to = std::max(highest, exponent);
+    if (to - from > max_decimal_places) {
+        too_wide_ = true;
+        buckets_.clear();
+        return;
     }
-    wide& w = *last_;
+    if (exponent < lowest_) {
+        buckets_.insert(buckets_.begin(), static_cast<std::size_t>(lowest_ - exponent), wide{});
+        lowest_ = exponent;
+    } else if (exponent > highest) {
+        buckets_.resize(static_cast<std::size_t>(exponent - lowest_ + 1));
+    }
+    wide& w = buckets_[static_cast<std::size_t>(exponent - lowest_)];
     if (negative) {
         const std::uint64_t before = w.low;
         w.low -= digits;
@@ -161,24 +177,21 @@ void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long expo
 }
 
 std::optional<exact_decimal> decimal_sum::result() const {
-    if (count_ == 0 || !not_decimal_.empty()) return std::nullopt;
-    long long low = 0;
-    long long high = 0;
-    bool any = false;
-    for (const auto& [exponent, w] : buckets_) {
-        if (w.low == 0 && w.high == 0) continue;
-        if (!any) low = exponent;
-        high = exponent;
-        any = true;
-    }
-    if (!any) return exact_decimal{"0", 0.0};
+    if (count_ == 0 || !not_decimal_.empty() || too_wide_) return std::nullopt;
+    std::size_t first = 0;
+    std::size_t last = buckets_.size();
+    const auto empty = [](const wide& w) { return w.low == 0 && w.high == 0; };
+    while (first < last && empty(buckets_[first])) ++first;
+    while (last > first && empty(buckets_[last - 1])) --last;
+    if (first == last) return exact_decimal{"0", 0.0};
+    const long long low = lowest_ + static_cast<long long>(first);
     // A bucket holds up to 39 digits.
-    if (high - low > max_decimal_places) return std::nullopt;
-    const auto limb_count = static_cast<std::size_t>((high - low + 39) / 9 + 2);
+    const auto limb_count = (last - first + 39) / 9 + 2;
     std::vector<std::int64_t> limbs(limb_count);
     int since_normalized = 0;
-    for (const auto& [exponent, w] : buckets_) {
-        if (w.low == 0 && w.high == 0) continue;
+    for (std::size_t k = first; k < last; ++k) {
+        const wide& w = buckets_[k];
+        if (empty(w)) continue;
         const bool negative = w.high < 0;
         auto high_word = static_cast<std::uint64_t>(w.high);
         std::uint64_t low_word = w.low;
@@ -186,7 +199,7 @@ std::optional<exact_decimal> decimal_sum::result() const {
             low_word = ~low_word + 1;
             high_word = ~high_word + (low_word == 0 ? 1 : 0);
         }
-        const auto offset = static_cast<std::size_t>(exponent - low);
+        const std::size_t offset = k - first;
         const std::int64_t multiplier = powers_of_ten[offset % 9];
         const std::vector<std::int64_t> digits = base_billion(high_word, low_word);
         for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -215,9 +228,9 @@ std::optional<exact_decimal> decimal_sum::result() const {
         digits += limb;
     }
     long long exponent = low;
-    const std::size_t last = digits.find_last_not_of('0');
-    exponent += static_cast<long long>(digits.size() - 1 - last);
-    digits.erase(last + 1);
+    const std::size_t last_digit = digits.find_last_not_of('0');
+    exponent += static_cast<long long>(digits.size() - 1 - last_digit);
+    digits.erase(last_digit + 1);
 
     exact_decimal out;
     out.text = written(negative, digits, exponent);
@@ -229,6 +242,7 @@ std::optional<exact_decimal> decimal_sum::result() const {
 
 std::string decimal_sum::missing_reason() const {
     if (!not_decimal_.empty()) return quoted(not_decimal_) + " is not written in decimal";
+    if (!too_wide_) return {};
     return "the numbers span more than " + std::to_string(max_decimal_places) +
            " decimal places";
 }

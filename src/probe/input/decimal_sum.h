@@ -4,9 +4,10 @@
 //
 // Method: each number is an integer times a power of ten. Its digits are
 // cut into integers of up to 18 digits, and each is added, as a signed
-// 128-bit integer, to a bucket for its power of ten; numbers written alike
-// share buckets, so most additions are one integer addition. At the end the
-// buckets are set at their places in one base-10^9 integer and carried once.
+// 128-bit integer, to a bucket for its power of ten: one integer addition.
+// The buckets lie side by side from the lowest power seen to the highest,
+// at most max_decimal_places + 1 of them; at the end they are set at their
+// places in one base-10^9 integer and carried once.
 //
 // Assumptions: the text is a number the reader took (sign, digits, at most
 // one point, an optional exponent); a bucket takes fewer than 2^63
@@ -16,7 +17,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,11 +50,12 @@ private:
     };
     void add_digits(bool negative, std::uint64_t digits, long long exponent);
 
-    std::map<long long, wide> buckets_;  // by power of ten
-    long long last_exponent_ = 0;
-    wide* last_ = nullptr;  // the bucket of the last power, where most numbers go
+    std::vector<wide> buckets_;  // for the powers from lowest_ up
+    long long lowest_ = 0;
+    bool too_wide_ = false;  // the powers span more than max_decimal_places
     std::uint64_t count_ = 0;
-    std::string not_decimal_;  // the first number that is not decimal text
+    std::string not_decimal_;
+    std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse  // the first number that is not decimal text
 };
 
 }  // namespace probe
