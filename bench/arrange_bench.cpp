@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
     }
     std::printf("arranging %zu values in the four sorted orders, medians of %d interleaved runs\n",
                 count, repetitions);
-    std::printf("one radix sort and merges / four keyed comparison sorts: %.3f (spread %.3f to %.3f)\n",
-                median(ours) / median(theirs),
-                *std::min_element(ours.begin(), ours.end()) / median(theirs),
-                *std::max_element(ours.begin(), ours.end()) / median(theirs));
+    std::printf(
+        "one radix sort and merges / four keyed comparison sorts: %.3f (spread %.3f to %.3f)\n",
+        median(ours) / median(theirs), *std::min_element(ours.begin(), ours.end()) / median(theirs),
+        *std::max_element(ours.begin(), ours.end()) / median(theirs));
     std::printf("nanoseconds a value: %.1f against %.1f\n", median(ours) * 1e9 / count,
                 median(theirs) * 1e9 / count);
     return sink == 0.5 ? 1 : 0;  // keeps the work

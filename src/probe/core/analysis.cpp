@@ -93,8 +93,8 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
                                for (const auto& sum : sums) sum->add(piece);
                            });
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            a.rows[rows[k]] = row_of(configs[rows[k]], sums[k]->result(), a.count, a.magnitudes,
-                                     a.exact);
+            a.rows[rows[k]] =
+                row_of(configs[rows[k]], sums[k]->result(), a.count, a.magnitudes, a.exact);
         }
     };
     if (wanted(order_kind::reversed)) {

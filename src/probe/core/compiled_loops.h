@@ -122,7 +122,8 @@ private:
     void add_block(std::span<const double> x) {
         const std::size_t w = facts_.lanes;
         if (!facts_.reassociated) {
-            for (std::size_t i = 0; i < x.size(); ++i) sums_[i] = Unit::add(sums_[i], Unit::from(x[i]));
+            for (std::size_t i = 0; i < x.size(); ++i)
+                sums_[i] = Unit::add(sums_[i], Unit::from(x[i]));
             return;
         }
         // sums_ holds A then B, two lanes each.

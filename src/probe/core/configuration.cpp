@@ -122,15 +122,17 @@ parsed_configuration parse_configuration(std::string_view name) {
         config.lanes = static_cast<unsigned>(*lanes);
     } else if (const auto method = find(method_names, method_text)) {
         config.method = *method;
-    } else if (const auto* loop = std::find_if(std::begin(loop_table), std::end(loop_table),
-                                               [&](const loop_facts& f) { return f.name == method_text; });
+    } else if (const auto* loop =
+                   std::find_if(std::begin(loop_table), std::end(loop_table),
+                                [&](const loop_facts& f) { return f.name == method_text; });
                loop != std::end(loop_table)) {
         config.method = method_kind::compiled;
         config.loop = loop->kind;
     } else {
-        return failure("unknown method " + quoted(method_text) +
-                       ": use recursive, pairwise, kahan, neumaier, lanes:K or " +
-                       choices(loop_table, [](const loop_facts& f) { return std::string(f.name); }));
+        return failure(
+            "unknown method " + quoted(method_text) +
+            ": use recursive, pairwise, kahan, neumaier, lanes:K or " +
+            choices(loop_table, [](const loop_facts& f) { return std::string(f.name); }));
     }
 
     if (facts_of(config.unit).is_x87() && config.method != method_kind::recursive) {

@@ -40,7 +40,7 @@ struct configuration {
     std::uint64_t seed = 0;  // for shuffled
     unit_kind unit = unit_kind::xmm;
     method_kind method = method_kind::recursive;
-    unsigned lanes = 0;  // for lanes: one of lane_counts
+    unsigned lanes = 0;                            // for lanes: one of lane_counts
     compiled_loop loop = compiled_loop::gcc_sse2;  // for compiled
 
     bool operator==(const configuration&) const = default;

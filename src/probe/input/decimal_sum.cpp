@@ -243,8 +243,7 @@ std::optional<exact_decimal> decimal_sum::result() const {
 std::string decimal_sum::missing_reason() const {
     if (!not_decimal_.empty()) return quoted(not_decimal_) + " is not written in decimal";
     if (!too_wide_) return {};
-    return "the numbers span more than " + std::to_string(max_decimal_places) +
-           " decimal places";
+    return "the numbers span more than " + std::to_string(max_decimal_places) + " decimal places";
 }
 
 }  // namespace probe

@@ -17,10 +17,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace probe {
 
@@ -55,7 +55,8 @@ private:
     bool too_wide_ = false;  // the powers span more than max_decimal_places
     std::uint64_t count_ = 0;
     std::string not_decimal_;
-    std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse  // the first number that is not decimal text
+    std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse  // the
+                                         // first number that is not decimal text
 };
 
 }  // namespace probe
