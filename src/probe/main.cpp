@@ -82,12 +82,15 @@ std::string help_text() {
         "      --skip-empty   pass over empty fields (1,,3) rather than refuse them\n"
         "      --config LIST  the rows, as ORDER/UNIT/METHOD names separated by commas\n"
         "      --json         write the report, or the answer below, as JSON\n"
+        "      --csv          write the report, or a trace, as CSV\n"
         "      --match VALUE  list every configuration that gives VALUE (repeatable); with\n"
         "                     at most 10 values every order of them is searched too.\n"
         "                     A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
         "                     also matches results that print as it\n"
         "      --order all    every order of at most 16 values, on each unit\n"
         "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
+        "                     and the error accumulated up to it\n"
+        "      --worst K      with --trace, the K steps with the largest errors\n"
         "      --diff A B     two traces up to the first step where they part\n"
         "  -h, --help         show this help and exit\n"
         "      --version      show the version and exit\n"
@@ -248,6 +251,13 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     return error;
 }
 
+std::string report_in_format(const probe::options& opts, const probe::analysis& result,
+                             const probe::input_notes& notes) {
+    if (opts.json) return probe::json_report(result, notes);
+    if (opts.csv) return probe::csv_report(result, notes);
+    return probe::text_report(result, notes);
+}
+
 // Reads the values and writes the answer that the options ask for.
 int answer(const probe::options& opts, std::vector<double>& values) {
     probe::input_notes notes;
@@ -264,8 +274,7 @@ int answer(const probe::options& opts, std::vector<double>& values) {
         drain(values);
         if (streamed.count() == 0) return fail("no values to sum");
         const probe::analysis result = streamed.finish();
-        return write(opts.json ? probe::json_report(result, notes)
-                               : probe::text_report(result, notes));
+        return write(report_in_format(opts, result, notes));
     }
     const auto error = opts.values.empty() ? read_stream(opts, values, notes)
                                            : read_arguments(opts, values, notes);
@@ -309,8 +318,10 @@ int answer(const probe::options& opts, std::vector<double>& values) {
         stdout_sink out;
         if (opts.trace) {
             if (!traced(*opts.trace)) return usage_status;
-            (opts.json ? probe::write_trace_json : probe::write_trace_text)(*opts.trace, values,
-                                                                            out);
+            const auto write_trace = opts.json  ? probe::write_trace_json
+                                     : opts.csv ? probe::write_trace_csv
+                                                : probe::write_trace_text;
+            write_trace(*opts.trace, values, out, opts.worst);
             return out.finish();
         }
         const auto& [a, b] = *opts.diff;
@@ -320,7 +331,7 @@ int answer(const probe::options& opts, std::vector<double>& values) {
     }
 
     const probe::analysis result = probe::analyse_in_place(values, configs);
-    return write(opts.json ? probe::json_report(result, notes) : probe::text_report(result, notes));
+    return write(report_in_format(opts, result, notes));
 }
 
 }  // namespace

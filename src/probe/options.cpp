@@ -83,6 +83,15 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             opts.version = true;
         } else if (name == "--json") {
             opts.json = true;
+        } else if (name == "--csv") {
+            opts.csv = true;
+        } else if (name == "--worst") {
+            const auto text = value();
+            const bool count = text && !text->empty() && text->size() <= 9 &&
+                               text->find_first_not_of("0123456789") == std::string_view::npos;
+            if (!count || std::stoull(std::string(*text)) == 0)
+                return failure("option '--worst' needs a count of steps, from 1");
+            opts.worst = static_cast<std::size_t>(std::stoull(std::string(*text)));
         } else if (name == "--binary") {
             const auto type = binary_type_named(attached.value_or("f64"));
             if (!type) {
@@ -160,7 +169,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         }
         if (attached && name != "--file" && name != "--config" && name != "--match" &&
             name != "--order" && name != "--trace" && name != "--binary" && name != "--column" &&
-            name != "--delimiter") {
+            name != "--delimiter" && name != "--worst") {
             return failure("option '" + std::string(name) + "' takes no value");
         }
     }
@@ -185,6 +194,10 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         return failure("ask one of --match, --order all, --trace and --diff at a time");
     if (questions == 1 && !opts.configs.empty())
         return failure("--config chooses the report's rows; it goes alone");
+    if (opts.worst != 0 && !opts.trace) return failure("--worst chooses the steps of a --trace");
+    if (opts.csv && opts.json) return failure("--csv and --json: one format at a time");
+    if (opts.csv && questions == 1 && !opts.trace)
+        return failure("--csv writes the report or a --trace");
     if (opts.file && !opts.values.empty()) {
         return failure("values come from the arguments or from -f FILE, not both");
     }

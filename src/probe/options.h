@@ -1,6 +1,7 @@
 // The command line of sumprobe.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,13 +19,15 @@ struct options {
     bool help = false;
     bool version = false;
     bool json = false;
+    bool csv = false;                    // the report or a trace as CSV
     input_request input;                 // --binary[=TYPE], and how text is split
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
     // The questions asked instead of the report; at most one kind.
-    std::vector<match_target> matches;                            // --match
-    bool every_order = false;                                     // --order all
-    std::optional<configuration> trace;                           // --trace
+    std::vector<match_target> matches;   // --match
+    bool every_order = false;            // --order all
+    std::optional<configuration> trace;  // --trace
+    std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors
     std::optional<std::pair<configuration, configuration>> diff;  // --diff
     std::vector<std::string_view> values;                         // value arguments, as text
 };

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -106,14 +106,21 @@ std::vector<double> awkward_values(std::size_t count, std::uint64_t seed) {
         std::uint64_t z = s * 0x9E3779B97F4A7C15;
         z = (z ^ (z >> 29)) * 0xBF58476D1CE4E5B9;
         switch (z % 8) {
-            case 0: v.push_back(std::bit_cast<double>(z)); break;   // any pattern, NaNs too
-            case 1: v.push_back(static_cast<double>(z % 9) - 4); break;  // ties and zeros
-            case 2: v.push_back(std::ldexp(static_cast<double>(z % 1000), -1074)); break;
-            default: v.push_back(static_cast<double>(static_cast<std::int64_t>(z >> 11)) * 1e-6);
+            case 0:
+                v.push_back(std::bit_cast<double>(z));
+                break;  // any pattern, NaNs too
+            case 1:
+                v.push_back(static_cast<double>(z % 9) - 4);
+                break;  // ties and zeros
+            case 2:
+                v.push_back(std::ldexp(static_cast<double>(z % 1000), -1074));
+                break;
+            default:
+                v.push_back(static_cast<double>(static_cast<std::int64_t>(z >> 11)) * 1e-6);
         }
     }
-    const double specials[] = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""),
-                               std::nan("7"), -std::nan("7")};
+    const double specials[] = {0.0,          -0.0,          HUGE_VAL,      -HUGE_VAL,
+                               std::nan(""), -std::nan(""), std::nan("7"), -std::nan("7")};
     v.insert(v.end(), std::begin(specials), std::end(specials));
     return v;
 }
@@ -130,7 +137,8 @@ std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double
 }
 
 TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
-    for (const std::size_t count : {0, 1, 5, 70, 4095, 4096, 4097, 20000, 300000}) {
+    constexpr std::size_t counts[] = {0, 1, 5, 70, 4095, 4096, 4097, 20000, 300000};
+    for (const std::size_t count : counts) {
         for (const int signs : {-1, 0, 1}) {  // only negatives, both, only positives
             std::vector<double> v = awkward_values(count, count + 3);
             if (signs != 0) {
@@ -209,6 +217,12 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"-f", "a.txt", "--file", "b.txt"}, "'--file' given twice"},
         {{"--match", "1e400", "1"}, "'1e400' is beyond the binary64 range"},
         {{"--match", "x", "1"}, "'x' is not a number"},
+        {{"--trace", "given/xmm/recursive", "--worst=2", "--csv", "1"}, ""},
+        {{"--worst", "3", "1"}, "--worst chooses the steps of a --trace"},
+        {{"--trace", "given/xmm/recursive", "--worst", "0", "1"}, "needs a count of steps"},
+        {{"--trace", "given/xmm/recursive", "--worst", "x", "1"}, "needs a count of steps"},
+        {{"--csv", "--json", "1"}, "one format at a time"},
+        {{"--csv", "--match", "1", "1"}, "--csv writes the report or a --trace"},
     };
     for (const options_case& c : cases) {
         const parsed_options parsed = parse_options(c.args);

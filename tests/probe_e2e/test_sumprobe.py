@@ -63,6 +63,16 @@ def as_float(number):
     return float.fromhex(number["hex"]) if number["hex"] not in ("inf", "-inf", "nan") else float(number["hex"])
 
 
+def exact_hex(text):
+    """A hexadecimal floating-point text of any length, as an exact Fraction."""
+    from fractions import Fraction
+    negative = text.startswith("-")
+    mantissa, exponent = text.lstrip("-")[2:].split("p")
+    whole, _, fraction = mantissa.partition(".")
+    value = Fraction(int(whole + fraction, 16)) * Fraction(2) ** (int(exponent) - 4 * len(fraction))
+    return -value if negative else value
+
+
 def wide_values(rng, count):
     return [rng.uniform(-1, 1) * 2.0 ** rng.randint(-60, 60) for _ in range(count)]
 
@@ -371,6 +381,47 @@ class Questions(unittest.TestCase):
         diff = run(["--diff", "given/x87-64/recursive", "given/xmm/recursive"] + SUMORDER_VALUES)
         self.assertEqual(diff.returncode, 0, diff.stderr)
         self.assertIn("first difference at step 2", diff.stdout.decode())
+
+
+    def test_accumulated_error_and_the_worst_steps(self):
+        from fractions import Fraction
+        rng = random.Random(17)
+        values = wide_values(rng, 300) + [1e20, 3.0, -1e20]
+        for config in ("ascending/xmm/recursive", "given/x87-64/recursive", "given/float/recursive"):
+            with self.subTest(config=config):
+                data = struct.pack(f"<{len(values)}d", *values)
+                full = load_json(run(["--binary", "--json", "--trace", config], data).stdout)
+                order = [values[step["position"] - 1] for step in full["steps"]]
+                partial = Fraction(0)
+                for step, x in zip(full["steps"], order):
+                    partial += Fraction(x)
+                    self.assertEqual(exact_hex(step["sum"]) - partial, exact_hex(step["accumulated"]),
+                                     step["step"])
+                worst = load_json(run(["--binary", "--json", "--trace", config, "--worst", "5"], data).stdout)
+                ranked = sorted(full["steps"], key=lambda s: (-abs(exact_hex(s["error"])), s["step"]))
+                self.assertEqual([s["step"] for s in worst["steps"]], [s["step"] for s in ranked[:5]])
+                whole = Fraction(as_float(full["result"])) - sum(Fraction(x) for x in values)
+                part = sum(exact_hex(s["error"]) for s in worst["steps"])
+                if whole != 0:
+                    self.assertAlmostEqual(worst["share"], float(part / whole), places=9)
+
+    def test_csv_is_the_json_as_pythons_csv_reads_it(self):
+        import csv
+        import io
+        report_csv = run(["--csv", "19.99", "5.01", "0.1", "1e-320"]).stdout.decode()
+        report_json = load_json(run(["--json", "19.99", "5.01", "0.1", "1e-320"]).stdout)
+        records = list(csv.DictReader(io.StringIO(report_csv, newline="")))
+        self.assertEqual(len(records), len(report_json["rows"]))
+        for record, row in zip(records, report_json["rows"]):
+            self.assertEqual(record["configuration"], row["configuration"])
+            self.assertEqual(float.fromhex(record["result_hex"]), as_float(row["result"]))
+            self.assertEqual(float(record["error_ulp"]), float(row["error_ulp"]))
+            self.assertEqual(record["rounds_decimal_sum"], "true" if row["rounds_decimal_sum"] else "false")
+        trace_csv = run(["--csv", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout.decode()
+        trace_json = load_json(run(["--json", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout)
+        records = list(csv.DictReader(io.StringIO(trace_csv, newline="")))
+        self.assertEqual([r["accumulated"] for r in records], [s["accumulated"] for s in trace_json["steps"]])
+        self.assertEqual([r["labels"] for r in records], [", ".join(s["labels"]) for s in trace_json["steps"]])
 
 
 class BadInput(unittest.TestCase):

@@ -54,23 +54,27 @@ template <class Key>
 void lsd_radix_sort(std::span<double> values, Key key, int top, std::vector<double>& scratch) {
     const std::size_t n = values.size();
     if (n < radix_cutoff) return sort_by_comparison(values, key);
-    constexpr int most_passes = 64 / digit_bits;
-    const int passes = (top + digit_bits - 1) / digit_bits;
+    constexpr std::size_t most_passes = 64 / digit_bits;
+    const auto passes = static_cast<std::size_t>((top + digit_bits - 1) / digit_bits);
+    constexpr std::size_t byte_mask = 0xFF;
     std::array<std::array<std::uint32_t, 256>, most_passes> count{};
     for (const double x : values) {
         const std::uint64_t k = key(x);
-        for (int p = 0; p < passes; ++p) ++count[p][(k >> (p * digit_bits)) & 0xFF];
+        for (std::size_t p = 0; p < passes; ++p) ++count[p][(k >> (p * digit_bits)) & byte_mask];
     }
     if (scratch.size() < n) scratch.resize(n);
     double* from = values.data();
     double* to = scratch.data();
-    for (int p = 0; p < passes; ++p) {
-        const int shift = p * digit_bits;
+    for (std::size_t p = 0; p < passes; ++p) {
+        const std::size_t shift = p * digit_bits;
+        const auto byte = [&](double x) {
+            return static_cast<std::size_t>(key(x) >> shift) & byte_mask;
+        };
         // Every key has the same byte here: the pass would move nothing.
-        if (count[p][(key(from[0]) >> shift) & 0xFF] == n) continue;
+        if (count[p][byte(from[0])] == n) continue;
         std::array<std::uint32_t, 256> next{};
         for (std::size_t d = 1; d < 256; ++d) next[d] = next[d - 1] + count[p][d - 1];
-        for (std::size_t i = 0; i < n; ++i) to[next[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+        for (std::size_t i = 0; i < n; ++i) to[next[byte(from[i])]++] = from[i];
         std::swap(from, to);
     }
     if (from != values.data()) std::copy(from, from + n, values.data());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "orders.h"
 
@@ -67,6 +68,10 @@ bool tracer::next(trace_step& step) {
         unit_.add_to(step.error, sum_, true);
         step.error.add(addend, true);
     }
+    accumulating_ = accumulating_ && step.has_error;
+    if (accumulating_) accumulated_.add(step.error);
+    step.has_accumulated = accumulating_;
+    step.accumulated = accumulated_;
     step.labels = labels_of(unit_, sum_, addend, next, step.error);
     sum_ = next;
     return true;
@@ -90,6 +95,63 @@ std::optional<final_rounding> tracer::last_rounding() const {
     }
     if (std::fpclassify(last.result) == FP_SUBNORMAL) last.labels |= subnormal;
     return last;
+}
+
+namespace {
+
+// An exact amount's magnitude, as (binary exponent, fraction) to rank by.
+std::pair<int, double> magnitude_key(const wide_integer& x) {
+    double d = 0;
+    int scale = 0;
+    x.approximate(d, scale);
+    if (d == 0) return {std::numeric_limits<int>::min(), 0};
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(d), &exponent);
+    return {exponent + scale, fraction};
+}
+
+double ratio_of(const wide_integer& part, const wide_integer& whole) {
+    double p = 0;
+    double w = 0;
+    int part_scale = 0;
+    int whole_scale = 0;
+    part.approximate(p, part_scale);
+    whole.approximate(w, whole_scale);
+    return std::ldexp(p / w, part_scale - whole_scale);
+}
+
+}  // namespace
+
+worst_steps worst_of(tracer& t, std::size_t count) {
+    using entry = std::pair<std::size_t, trace_step>;
+    // Kept in order, largest first: the earlier of equals stays ahead.
+    std::vector<std::pair<std::pair<int, double>, entry>> kept;
+    trace_step step;
+    bool every_error = true;
+    for (std::size_t k = 1; t.next(step); ++k) {
+        every_error = every_error && step.has_error;
+        if (!step.has_error || count == 0) continue;
+        const auto key = magnitude_key(step.error);
+        if (kept.size() == count && !(kept.back().first < key)) continue;
+        const auto at =
+            std::upper_bound(kept.begin(), kept.end(), key,
+                             [](const auto& wanted, const auto& e) { return e.first < wanted; });
+        kept.insert(at, {key, {k, step}});
+        if (kept.size() > count) kept.pop_back();
+    }
+    worst_steps out;
+    for (auto& [key, e] : kept) out.steps.push_back(std::move(e));
+    if (!every_error) return out;
+    wide_integer whole = step.accumulated;
+    if (const auto last = t.last_rounding()) {
+        if (!last->has_error) return out;
+        whole.add(last->error);
+    }
+    if (whole.is_zero()) return out;
+    wide_integer part;
+    for (const auto& [number, s] : out.steps) part.add(s.error);
+    out.share = ratio_of(part, whole);
+    return out;
 }
 
 std::size_t first_difference(const configuration& a, const configuration& b,

@@ -31,6 +31,10 @@ struct trace_step {
     double sum_value = 0;    // and rounded to binary64, for reading
     bool has_error = false;  // false where an operand or the sum is not finite
     wide_integer error;      // (new sum) - (old sum) - addend, exactly
+    // The running sum less the real sum of the values added so far: every
+    // step's error up to this one, exactly, where each has one.
+    bool has_accumulated = false;
+    wide_integer accumulated;
     unsigned labels = 0;
 };
 
@@ -78,7 +82,20 @@ private:
     const order_positions& positions_;
     std::size_t done_ = 0;
     held_sum sum_;
+    bool accumulating_ = true;  // no step has lacked an error yet
+    wide_integer accumulated_;
 };
+
+// The steps of a trace with the largest errors in magnitude, at most
+// `count`, largest first (the earlier step first among equals), and the
+// share of the whole error (the result less the exact sum) they carry.
+struct worst_steps {
+    std::vector<std::pair<std::size_t, trace_step>> steps;  // step number, from 1
+    std::optional<double> share;  // none where a step has no error, or the whole is 0
+};
+
+// Runs `t` to its end, holding no more than `count` steps.
+worst_steps worst_of(tracer& t, std::size_t count);
 
 // The first step, counting from 1, after which the two running sums differ
 // as real numbers; 0 when they never do. Both sums advance together and

@@ -21,6 +21,19 @@ public:
 
     bool is_zero() const { return top_bit() < 0; }
 
+    // The value as d * 2^scale, d its top 64 bits rounded to a double: for
+    // ranking and comparing amounts, not for arithmetic that must be exact.
+    void approximate(double& d, int& scale) const {
+        wide_integer magnitude = *this;
+        const bool minus = magnitude.negative();
+        if (minus) magnitude.negate();
+        const int top = magnitude.top_bit();
+        bool sticky = false;
+        const auto bits = static_cast<double>(magnitude.bits_from(top - 63, sticky));
+        d = minus ? -bits : bits;
+        scale = top < 0 ? 0 : top - 63 - 1074;
+    }
+
     static constexpr int words = 35;
     using word_index = std::size_t;
 

@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "json.h"
@@ -37,9 +38,13 @@ std::string error_json(bool has_error, const wide_integer& error) {
 }
 
 std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
-    return {std::to_string(number),           std::to_string(s.position),
-            shortest_decimal(s.addend),       hexadecimal(t.unit(), s.sum),
-            error_text(s.has_error, s.error), label_text(s.labels)};
+    return {std::to_string(number),
+            std::to_string(s.position),
+            shortest_decimal(s.addend),
+            hexadecimal(t.unit(), s.sum),
+            error_text(s.has_error, s.error),
+            error_text(s.has_accumulated, s.accumulated),
+            label_text(s.labels)};
 }
 
 // The addend of a step and, in brackets, its input position.
@@ -58,11 +63,23 @@ json step_json(const tracer& t, std::size_t number, const trace_step& s) {
             {"sum", hexadecimal(t.unit(), s.sum)},
             {"sum_decimal", shortest_decimal(s.sum_value)},
             {"error", error_json(s.has_error, s.error)},
+            {"accumulated", error_json(s.has_accumulated, s.accumulated)},
             {"labels", json(label_list(s.labels))}};
 }
 
-const std::vector<std::string> trace_header = {"step",        "position", "addend",
-                                               "running sum", "error",    "labels"};
+const std::vector<std::string> trace_header = {"step",  "position",    "addend", "running sum",
+                                               "error", "accumulated", "labels"};
+const std::vector<std::string> trace_csv_header = {"step",  "position",    "addend", "running_sum",
+                                                   "error", "accumulated", "labels"};
+
+// "they carry 87.6% of the whole error", or why there is no share.
+std::string share_text(const worst_steps& w) {
+    if (!w.share)
+        return "their share of the whole error: - (a step has no error, or the whole is 0)";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.3g%%", *w.share * 100);
+    return std::string("they carry ") + buffer + " of the whole error";
+}
 const std::vector<std::string> diff_header = {"step", "A adds", "A running sum", "B adds",
                                               "B running sum"};
 
@@ -215,12 +232,25 @@ std::string orders_json(const std::vector<unit_orders>& units, std::size_t count
     return doc.dump(2) + "\n";
 }
 
-void write_trace_text(const configuration& config, std::span<const double> values, sink& out) {
-    // Once to measure the columns, once to write them: constant memory.
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst) {
     const order_positions order(config.order, config.seed, values);
     table_layout layout;
     layout.measure(trace_header);
     trace_step step;
+    if (worst != 0) {
+        tracer t(config, values, order);
+        const worst_steps w = worst_of(t, worst);
+        for (const auto& [k, s] : w.steps) layout.measure(step_cells(t, k, s));
+        out.write("trace of " + name_of(config) + ": the " + std::to_string(w.steps.size()) +
+                  (w.steps.size() == 1 ? " step" : " steps") + " with the largest errors\n\n");
+        out.write(layout.line(trace_header));
+        for (const auto& [k, s] : w.steps) out.write(layout.line(step_cells(t, k, s)));
+        out.write("\n" + share_text(w) + "\n");
+        out.write("result: " + value_text(t.result()) + "\n");
+        return;
+    }
+    // Once to measure the columns, once to write them: constant memory.
     tracer measured(config, values, order);
     for (std::size_t k = 1; measured.next(step); ++k) layout.measure(step_cells(measured, k, step));
 
@@ -237,14 +267,23 @@ void write_trace_text(const configuration& config, std::span<const double> value
     out.write("result: " + value_text(t.result()) + "\n");
 }
 
-void write_trace_json(const configuration& config, std::span<const double> values, sink& out) {
+void write_trace_json(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst) {
     json_writer doc(out);
     doc.member("configuration", name_of(config));
-    doc.begin_array("steps");
     tracer t(config, values);
     trace_step step;
-    for (std::size_t k = 1; t.next(step); ++k) doc.element(step_json(t, k, step));
-    doc.end_array();
+    if (worst != 0) {
+        const worst_steps w = worst_of(t, worst);
+        doc.begin_array("steps");
+        for (const auto& [k, s] : w.steps) doc.element(step_json(t, k, s));
+        doc.end_array();
+        doc.member("share", w.share ? measure_json(*w.share) : json("nan"));
+    } else {
+        doc.begin_array("steps");
+        for (std::size_t k = 1; t.next(step); ++k) doc.element(step_json(t, k, step));
+        doc.end_array();
+    }
     if (const auto last = t.last_rounding()) {
         doc.member("final_rounding", {{"result", hexadecimal(last->result)},
                                       {"error", error_json(last->has_error, last->error)},
@@ -252,6 +291,24 @@ void write_trace_json(const configuration& config, std::span<const double> value
     }
     doc.member("result", number_json(t.result()));
     doc.end();
+}
+
+void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
+                     std::size_t worst) {
+    const auto fields = [](const tracer& t, std::size_t k, const trace_step& s) {
+        std::vector<std::string> f = step_cells(t, k, s);
+        f[4] = error_json(s.has_error, s.error);
+        f[5] = error_json(s.has_accumulated, s.accumulated);
+        return f;
+    };
+    out.write(csv_line(trace_csv_header));
+    tracer t(config, values);
+    if (worst != 0) {
+        for (const auto& [k, s] : worst_of(t, worst).steps) out.write(csv_line(fields(t, k, s)));
+        return;
+    }
+    trace_step step;
+    for (std::size_t k = 1; t.next(step); ++k) out.write(csv_line(fields(t, k, step)));
 }
 
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,

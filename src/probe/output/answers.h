@@ -22,9 +22,15 @@ std::string orders_text(const std::vector<unit_orders>& units, std::size_t count
 std::string orders_json(const std::vector<unit_orders>& units, std::size_t count);
 
 // A trace of a traceable configuration, and two traces up to the first
-// step where they part; written as they are made, in constant memory.
-void write_trace_text(const configuration& config, std::span<const double> values, sink& out);
-void write_trace_json(const configuration& config, std::span<const double> values, sink& out);
+// step where they part; written as they are made, in constant memory. With
+// `worst`, only that many steps, those with the largest errors.
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst = 0);
+void write_trace_json(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst = 0);
+// One CSV record a step, after a header.
+void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
+                     std::size_t worst = 0);
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out);
 void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,

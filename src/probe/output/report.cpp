@@ -110,9 +110,9 @@ std::string text_report(const analysis& a, const input_notes& notes) {
     out += "input        " + notes_text(notes) + "\n\n";
 
     const bool ulps = in_ulps(a);
-    std::vector<std::vector<std::string>> cells = {
-        {"configuration", "result", "hex", ulps ? "error ulp" : "error", "relative",
-         ulps ? "bound ulp" : "bound"}};
+    std::vector<std::vector<std::string>> cells = {{"configuration", "result", "hex",
+                                                    ulps ? "error ulp" : "error", "relative",
+                                                    ulps ? "bound ulp" : "bound"}};
     bool any_past = false;
     bool any_decimal = false;
     for (const row& r : a.rows) {
@@ -195,6 +195,26 @@ std::string json_report(const analysis& a, const input_notes& notes) {
                      {"largest", number_json(s.largest)},
                      {"distinct", s.distinct}};
     return doc.dump(2) + "\n";
+}
+
+std::string csv_report(const analysis& a, const input_notes& notes) {
+    const auto number = [](const scaled& x) { return shortest_decimal(std::ldexp(x.d, x.scale)); };
+    const std::optional<double> decimal = decimal_rounded(notes);
+    std::string out =
+        csv_line({"configuration", "result", "result_hex", "error", "error_ulp", "relative_error",
+                  "bound", "bound_ulp", "past_bound", "rounds_decimal_sum"});
+    const bool finite = std::isfinite(a.exact);
+    for (const row& r : a.rows) {
+        const scaled ulps = error_in_ulps(r.result, a.exact);
+        const scaled error = finite ? difference_of(r.result, a.exact) : ulps;
+        out += csv_line({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
+                         number(error), number(ulps), number(relative_error(r.result, a.exact)),
+                         finite ? shortest_decimal(r.bound) : "nan",
+                         finite ? number({r.bound, -ulp_exponent(a.exact)}) : "nan",
+                         r.past_bound ? "true" : "false",
+                         decimal ? (r.result == *decimal ? "true" : "false") : ""});
+    }
+    return out;
 }
 
 }  // namespace probe

@@ -1,4 +1,4 @@
-// The report of an analysis, two ways: a table for people, JSON for scripts.
+// The report of an analysis: a table for people, JSON and CSV for scripts.
 #pragma once
 
 #include <string>
@@ -10,5 +10,7 @@ namespace probe {
 
 std::string text_report(const analysis& a, const input_notes& notes);
 std::string json_report(const analysis& a, const input_notes& notes);
+// The rows as CSV records after a header, for pandas and spreadsheets.
+std::string csv_report(const analysis& a, const input_notes& notes);
 
 }  // namespace probe

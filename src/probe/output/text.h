@@ -46,4 +46,8 @@ private:
 
 std::string table(const std::vector<std::vector<std::string>>& rows);
 
+// One CSV record (RFC 4180): a field with a comma, a quote or a line end is
+// quoted, its quotes doubled; the record ends with CRLF, as the RFC has it.
+std::string csv_line(const std::vector<std::string>& fields);
+
 }  // namespace probe
