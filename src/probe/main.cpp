@@ -316,8 +316,22 @@ int answer(const probe::options& opts, std::vector<double>& values) {
             return false;
         };
         stdout_sink out;
+        if (opts.trace && probe::tree_traceable(*opts.trace)) {
+            if (opts.worst != 0)
+                return fail("--worst chooses among the steps of a recursive configuration");
+            const auto write_operations = opts.json  ? probe::write_operations_json
+                                          : opts.csv ? probe::write_operations_csv
+                                                     : probe::write_operations_text;
+            write_operations(*opts.trace, values, out);
+            return out.finish();
+        }
         if (opts.trace) {
-            if (!traced(*opts.trace)) return usage_status;
+            if (!probe::traceable(*opts.trace)) {
+                return fail(probe::name_of(*opts.trace) +
+                            " cannot be traced: Kahan's and Neumaier's corrections feed their "
+                            "operands to more than one operation; recursive, pairwise, lanes:K "
+                            "and the compiled loops can");
+            }
             const auto write_trace = opts.json  ? probe::write_trace_json
                                      : opts.csv ? probe::write_trace_csv
                                                 : probe::write_trace_text;

@@ -405,6 +405,22 @@ class Questions(unittest.TestCase):
                 if whole != 0:
                     self.assertAlmostEqual(worst["share"], float(part / whole), places=9)
 
+    def test_tree_methods_trace_every_rounding(self):
+        from fractions import Fraction
+        rng = random.Random(19)
+        values = wide_values(rng, 200) + [1e20, 3.0, -1e20, 1e-310, 0.1]
+        data = struct.pack(f"<{len(values)}d", *values)
+        exact = sum(Fraction(x) for x in values)
+        for config in ("given/xmm/pairwise", "reversed/xmm/lanes:4", "given/xmm-ftz/gcc-avx512",
+                       "given/xmm/clang-sse2", "given/float/pairwise", "abs-ascending/float-ftz/lanes:8"):
+            with self.subTest(config=config):
+                doc = load_json(run(["--binary", "--json", "--trace", config], data).stdout)
+                report = run_binary(values, [config])
+                self.assertEqual(doc["result"], report["rows"][0]["result"])
+                errors = [exact_hex(op["error"]) for op in doc["operations"]]
+                self.assertEqual(sum(errors), Fraction(as_float(doc["result"])) - exact)
+                self.assertEqual(exact_hex(doc["operations"][-1]["accumulated"]), sum(errors))
+
     def test_csv_is_the_json_as_pythons_csv_reads_it(self):
         import csv
         import io

@@ -133,7 +133,8 @@ private:
                 value_t& s = sums_[r * w + j];
                 const value_t first = Unit::add(Unit::from(x[k]), s);
                 const value_t pair = Unit::add(Unit::from(x[8 + k]), Unit::from(x[4 + k]));
-                s = Unit::add(Unit::from(x[12 + k]), Unit::add(pair, first));
+                const value_t inner = Unit::add(pair, first);
+                s = Unit::add(Unit::from(x[12 + k]), inner);
             }
         }
     }

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "compiled_loops.h"
-#include "methods.h"
 #include "sum.h"
 #include "unit_scope.h"
 #include "xmm_ops.h"
@@ -17,25 +15,6 @@ double x87_sum(const unit_facts& unit, std::span<const double> x) {
                                                   : sum_fpu(x.data(), count);
 }
 
-template <class Unit>
-double method_sum(const configuration& config, std::span<const double> x) {
-    switch (config.method) {
-        case method_kind::pairwise:
-            return pairwise_sum<Unit>(x);
-        case method_kind::kahan:
-            return kahan_sum<Unit>(x);
-        case method_kind::neumaier:
-            return neumaier_sum<Unit>(x);
-        case method_kind::lanes:
-            return lanes_sum<Unit>(x, config.lanes);
-        case method_kind::compiled:
-            return sum_of<compiled_loop_state<Unit>>(x, config.loop);
-        case method_kind::recursive:
-            break;
-    }
-    return 0.0;
-}
-
 }  // namespace
 
 double sum_in_unit(const configuration& config, std::span<const double> arranged) {
@@ -43,8 +22,8 @@ double sum_in_unit(const configuration& config, std::span<const double> arranged
     const unit_scope scope(unit);
     const bool binary32 = unit.kernel == kernel_kind::sse2_binary32;
     if (config.method != method_kind::recursive) {
-        return binary32 ? method_sum<xmm::binary32>(config, arranged)
-                        : method_sum<xmm::binary64>(config, arranged);
+        return binary32 ? method_result<xmm::binary32>(config, arranged)
+                        : method_result<xmm::binary64>(config, arranged);
     }
     const auto count = static_cast<std::int32_t>(arranged.size());
     switch (unit.kernel) {

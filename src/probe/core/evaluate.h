@@ -3,11 +3,34 @@
 
 #include <span>
 
+#include "compiled_loops.h"
 #include "configuration.h"
+#include "methods.h"
 
 namespace probe {
 
 // At most INT32_MAX values, the kernels' count.
 double sum_in_unit(const configuration& config, std::span<const double> arranged);
+
+// A method beyond the running sum on an SSE unit, `Unit` (xmm_ops.h, or a
+// unit that watches its operations), in the MXCSR mode the caller set.
+template <class Unit>
+double method_result(const configuration& config, std::span<const double> x) {
+    switch (config.method) {
+        case method_kind::pairwise:
+            return pairwise_sum<Unit>(x);
+        case method_kind::kahan:
+            return kahan_sum<Unit>(x);
+        case method_kind::neumaier:
+            return neumaier_sum<Unit>(x);
+        case method_kind::lanes:
+            return lanes_sum<Unit>(x, config.lanes);
+        case method_kind::compiled:
+            return sum_of<compiled_loop_state<Unit>>(x, config.loop);
+        case method_kind::recursive:
+            return sum_of<recursive_state<Unit>>(x);
+    }
+    return 0.0;
+}
 
 }  // namespace probe

@@ -40,14 +40,23 @@ typename Unit::value pairwise_block(std::span<const double> x) {
             for (std::size_t j = 0; j < numpy_unrolled; ++j)
                 r[j] = Unit::add(r[j], Unit::from(x[i + j]));
         }
-        value sum = Unit::add(Unit::add(Unit::add(r[0], r[1]), Unit::add(r[2], r[3])),
-                              Unit::add(Unit::add(r[4], r[5]), Unit::add(r[6], r[7])));
+        // Named one by one: the order of the additions is then the same on
+        // every compiler, which a trace of them shows.
+        const value r01 = Unit::add(r[0], r[1]);
+        const value r23 = Unit::add(r[2], r[3]);
+        const value r45 = Unit::add(r[4], r[5]);
+        const value r67 = Unit::add(r[6], r[7]);
+        const value left = Unit::add(r01, r23);
+        const value right = Unit::add(r45, r67);
+        value sum = Unit::add(left, right);
         for (; i < n; ++i) sum = Unit::add(sum, Unit::from(x[i]));
         return sum;
     }
     std::size_t half = n / 2;
     half -= half % numpy_unrolled;
-    return Unit::add(pairwise_block<Unit>(x.first(half)), pairwise_block<Unit>(x.subspan(half)));
+    const value left = pairwise_block<Unit>(x.first(half));
+    const value right = pairwise_block<Unit>(x.subspan(half));
+    return Unit::add(left, right);
 }
 
 // Each method below is a running state that takes the values a piece at a

@@ -311,6 +311,80 @@ void write_trace_csv(const configuration& config, std::span<const double> values
     for (std::size_t k = 1; t.next(step); ++k) out.write(csv_line(fields(t, k, step)));
 }
 
+namespace {
+
+// An operation's fields: its step, operands (one where a value enters), sum,
+// error, accumulated error and labels; missing errors as `none` says.
+std::vector<std::string> operation_cells(std::size_t number, const operation_step& s,
+                                         const std::string& none) {
+    const auto error = [&](bool has, const wide_integer& e) {
+        return has ? hexadecimal(e) : none;
+    };
+    return {std::to_string(number),
+            hexadecimal(s.a),
+            s.enters ? std::string("(enters)") : hexadecimal(s.b),
+            hexadecimal(s.sum),
+            error(s.has_error, s.error),
+            error(s.has_accumulated, s.accumulated),
+            label_text(s.labels)};
+}
+
+const std::vector<std::string> operations_header = {"step",  "a",           "b",     "sum",
+                                                    "error", "accumulated", "labels"};
+
+}  // namespace
+
+void write_operations_text(const configuration& config, std::span<const double> values,
+                           sink& out) {
+    // Once to measure the columns, once to write them.
+    table_layout layout;
+    layout.measure(operations_header);
+    std::size_t count = 0;
+    trace_operations(config, values, [&](const operation_step& s) {
+        layout.measure(operation_cells(++count, s, "-"));
+    });
+    out.write("trace of " + name_of(config) + ": " + std::to_string(count) +
+              (count == 1 ? " rounding operation" : " rounding operations") +
+              ", in the order the method makes them\n\n");
+    out.write(layout.line(operations_header));
+    std::size_t k = 0;
+    const double result = trace_operations(config, values, [&](const operation_step& s) {
+        out.write(layout.line(operation_cells(++k, s, "-")));
+    });
+    out.write("result: " + value_text(result) + "\n");
+}
+
+void write_operations_json(const configuration& config, std::span<const double> values,
+                           sink& out) {
+    json_writer doc(out);
+    doc.member("configuration", name_of(config));
+    doc.begin_array("operations");
+    std::size_t k = 0;
+    const double result = trace_operations(config, values, [&](const operation_step& s) {
+        json operands = json::array({hexadecimal(s.a)});
+        if (!s.enters) operands.push_back(hexadecimal(s.b));
+        doc.element({{"step", ++k},
+                     {"operands", operands},
+                     {"sum", hexadecimal(s.sum)},
+                     {"error", error_json(s.has_error, s.error)},
+                     {"accumulated", error_json(s.has_accumulated, s.accumulated)},
+                     {"labels", json(label_list(s.labels))}});
+    });
+    doc.end_array();
+    doc.member("result", number_json(result));
+    doc.end();
+}
+
+void write_operations_csv(const configuration& config, std::span<const double> values, sink& out) {
+    out.write(csv_line(operations_header));
+    std::size_t k = 0;
+    trace_operations(config, values, [&](const operation_step& s) {
+        std::vector<std::string> f = operation_cells(++k, s, "nan");
+        if (s.enters) f[2].clear();
+        out.write(csv_line(f));
+    });
+}
+
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out) {
     const walk w(a, b, values);

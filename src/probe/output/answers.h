@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "match.h"
+#include "operation_trace.h"
 #include "permutations.h"
 #include "sink.h"
 #include "trace.h"
@@ -28,6 +29,13 @@ void write_trace_text(const configuration& config, std::span<const double> value
                       std::size_t worst = 0);
 void write_trace_json(const configuration& config, std::span<const double> values, sink& out,
                       std::size_t worst = 0);
+// A tree method's trace (operation_trace.h): every rounding operation, as
+// text, JSON or CSV.
+void write_operations_text(const configuration& config, std::span<const double> values,
+                           sink& out);
+void write_operations_json(const configuration& config, std::span<const double> values,
+                           sink& out);
+void write_operations_csv(const configuration& config, std::span<const double> values, sink& out);
 // One CSV record a step, after a header.
 void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
                      std::size_t worst = 0);
