@@ -91,7 +91,8 @@ std::string help_text() {
         "      --trace CONFIG the sum one addition a line, with each step's exact error\n"
         "                     and the error accumulated up to it\n"
         "      --worst K      with --trace, the K steps with the largest errors\n"
-        "      --diff A B     two traces up to the first step where they part\n"
+        "      --diff A B     two traces up to the first step where they part; of two\n"
+        "                     orders or methods, where each made its largest error\n"
         "  -h, --help         show this help and exit\n"
         "      --version      show the version and exit\n"
         "\n"
@@ -339,8 +340,24 @@ int answer(const probe::options& opts, std::vector<double>& values) {
             return out.finish();
         }
         const auto& [a, b] = *opts.diff;
-        if (!traced(a) || !traced(b)) return usage_status;
-        (opts.json ? probe::write_diff_json : probe::write_diff_text)(a, b, values, out);
+        // The same order and method on two units part at a step; otherwise
+        // the steps differ from the first and the errors are compared.
+        const bool same_steps = a.order == b.order && a.seed == b.seed && a.method == b.method &&
+                                a.lanes == b.lanes && a.loop == b.loop;
+        if (same_steps) {
+            if (!traced(a) || !traced(b)) return usage_status;
+            (opts.json ? probe::write_diff_json : probe::write_diff_text)(a, b, values, out);
+            return out.finish();
+        }
+        for (const probe::configuration& c : {a, b}) {
+            if (!probe::traceable(c) && !probe::tree_traceable(c)) {
+                return fail(probe::name_of(c) +
+                            " cannot be traced: Kahan's and Neumaier's corrections feed their "
+                            "operands to more than one operation");
+            }
+        }
+        (opts.json ? probe::write_error_diff_json : probe::write_error_diff_text)(a, b, values,
+                                                                                  out);
         return out.finish();
     }
 

@@ -170,8 +170,9 @@ TEST(Analysis, RowsAreTheirOrdersSums) {
     ASSERT_EQ(a.rows.size(), configs.size());
     for (std::size_t j = 0; j < configs.size(); ++j) {
         const auto positions = positions_in_order(configs[j].order, configs[j].seed, values);
-        std::vector<double> in_order;
-        for (const std::uint32_t p : positions) in_order.push_back(values[p]);
+        std::vector<double> in_order(positions.size());
+        std::transform(positions.begin(), positions.end(), in_order.begin(),
+                       [&](std::uint32_t p) { return values[p]; });
         EXPECT_EQ(std::bit_cast<std::uint64_t>(a.rows[j].result),
                   std::bit_cast<std::uint64_t>(sum_in_unit(configs[j], in_order)))
             << name_of(configs[j]);

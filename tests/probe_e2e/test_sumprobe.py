@@ -421,6 +421,35 @@ class Questions(unittest.TestCase):
                 self.assertEqual(sum(errors), Fraction(as_float(doc["result"])) - exact)
                 self.assertEqual(exact_hex(doc["operations"][-1]["accumulated"]), sum(errors))
 
+    def test_diff_of_two_orders_compares_accumulated_errors(self):
+        from fractions import Fraction
+        rng = random.Random(23)
+        for trial in range(20):
+            values = [rng.choice([1e16, -1e16, 1.0, 0.5, 3.0, -2.0]) for _ in range(12)]
+
+            def accumulated(order):
+                s, exact, out = 0.0, Fraction(0), []
+                for x in order:
+                    s += x  # Python's float addition is the xmm unit's
+                    exact += Fraction(x)
+                    out.append(Fraction(s) - exact)
+                return out
+
+            given = accumulated(values)
+            ascending = accumulated(sorted(values))
+            agreed = [k + 1 for k in range(len(values)) if given[k] == ascending[k]]
+            last = agreed[-1] if agreed else 0
+            expected = None if last == len(values) else last + 1
+            doc = load_json(run(["--json", "--diff", "given/xmm/recursive", "ascending/xmm/recursive"] +
+                                [repr(x) for x in values]).stdout)
+            with self.subTest(trial=trial):
+                self.assertEqual(doc["parted_for_good"], expected)
+                self.assertEqual(exact_hex(doc["a_errors"]["error"]), given[-1])
+        mixed = load_json(run(["--json", "--diff", "given/xmm/recursive", "given/xmm/pairwise"] +
+                              SUMORDER_VALUES).stdout)
+        self.assertNotIn("parted_for_good", mixed)
+        self.assertEqual(mixed["b_errors"]["count"], 6)
+
     def test_csv_is_the_json_as_pythons_csv_reads_it(self):
         import csv
         import io
@@ -467,7 +496,7 @@ class BadInput(unittest.TestCase):
                 (["--config", "given/x87-64/pairwise", "1"], None, "the x87 units take only the recursive method"),
                 (["--config", "sideways/xmm/recursive", "1"], None, "unknown order 'sideways'"),
                 (["--trace", "given/sse/recursive", "1"], None, "unknown unit 'sse'"),
-                (["--trace", "given/xmm/pairwise", "1"], None, "not a recursive configuration"),
+                (["--trace", "given/xmm/kahan", "1"], None, "given/xmm/kahan cannot be traced"),
                 (["--diff", "given/xmm/recursive", "given/xmm/nope", "1"], None, "unknown method 'nope'"),
                 (["--diff", "given/xmm/recursive"], None, "needs two configurations"),
                 (["--order", "all"] + [str(k) for k in range(17)], None, "at most 16 values"),

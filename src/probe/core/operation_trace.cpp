@@ -1,5 +1,6 @@
 #include "operation_trace.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +73,7 @@ double run_watched(const configuration& config, std::span<const double> arranged
     operation_step step;
     step.has_accumulated = true;
     const std::function<void(bool, double, double, double)> watch = [&](bool enters, double a,
-                                                                          double b, double sum) {
+                                                                        double b, double sum) {
         // The step is looked at in the default mode, where subnormals are themselves.
         const std::uint32_t mode = xmm::store_mxcsr();
         xmm::load_mxcsr(mode & ~(xmm::flush_to_zero | xmm::denormals_are_zero));
@@ -114,9 +115,9 @@ bool tree_traceable(const configuration& config) {
 double trace_operations(const configuration& config, std::span<const double> values,
                         const std::function<void(const operation_step&)>& each) {
     const auto positions = positions_in_order(config.order, config.seed, values);
-    std::vector<double> arranged;
-    arranged.reserve(positions.size());
-    for (const std::uint32_t p : positions) arranged.push_back(values[p]);
+    std::vector<double> arranged(positions.size());
+    std::transform(positions.begin(), positions.end(), arranged.begin(),
+                   [&](std::uint32_t p) { return values[p]; });
     if (facts_of(config.unit).kernel == kernel_kind::sse2_binary32)
         return run_watched<xmm::binary32>(config, arranged, each);
     return run_watched<xmm::binary64>(config, arranged, each);

@@ -97,10 +97,9 @@ std::optional<final_rounding> tracer::last_rounding() const {
     return last;
 }
 
-namespace {
+namespace {}  // namespace
 
-// An exact amount's magnitude, as (binary exponent, fraction) to rank by.
-std::pair<int, double> magnitude_key(const wide_integer& x) {
+std::pair<int, double> magnitude_rank(const wide_integer& x) {
     double d = 0;
     int scale = 0;
     x.approximate(d, scale);
@@ -109,6 +108,8 @@ std::pair<int, double> magnitude_key(const wide_integer& x) {
     const double fraction = std::frexp(std::fabs(d), &exponent);
     return {exponent + scale, fraction};
 }
+
+namespace {
 
 double ratio_of(const wide_integer& part, const wide_integer& whole) {
     double p = 0;
@@ -131,7 +132,7 @@ worst_steps worst_of(tracer& t, std::size_t count) {
     for (std::size_t k = 1; t.next(step); ++k) {
         every_error = every_error && step.has_error;
         if (!step.has_error || count == 0) continue;
-        const auto key = magnitude_key(step.error);
+        const auto key = magnitude_rank(step.error);
         if (kept.size() == count && !(kept.back().first < key)) continue;
         const auto at =
             std::upper_bound(kept.begin(), kept.end(), key,

@@ -97,6 +97,9 @@ struct worst_steps {
 // Runs `t` to its end, holding no more than `count` steps.
 worst_steps worst_of(tracer& t, std::size_t count);
 
+// An exact amount's magnitude as (binary exponent, fraction), to rank by.
+std::pair<int, double> magnitude_rank(const wide_integer& x);
+
 // The first step, counting from 1, after which the two running sums differ
 // as real numbers; 0 when they never do. Both sums advance together and
 // stop where they part.

@@ -20,6 +20,7 @@ public:
     void add(const wide_integer& other, bool subtract = false);
 
     bool is_zero() const { return top_bit() < 0; }
+    bool operator==(const wide_integer&) const = default;
 
     // The value as d * 2^scale, d its top 64 bits rounded to a double: for
     // ranking and comparing amounts, not for arithmetic that must be exact.

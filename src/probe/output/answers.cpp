@@ -317,9 +317,7 @@ namespace {
 // error, accumulated error and labels; missing errors as `none` says.
 std::vector<std::string> operation_cells(std::size_t number, const operation_step& s,
                                          const std::string& none) {
-    const auto error = [&](bool has, const wide_integer& e) {
-        return has ? hexadecimal(e) : none;
-    };
+    const auto error = [&](bool has, const wide_integer& e) { return has ? hexadecimal(e) : none; };
     return {std::to_string(number),
             hexadecimal(s.a),
             s.enters ? std::string("(enters)") : hexadecimal(s.b),
@@ -334,8 +332,7 @@ const std::vector<std::string> operations_header = {"step",  "a",           "b",
 
 }  // namespace
 
-void write_operations_text(const configuration& config, std::span<const double> values,
-                           sink& out) {
+void write_operations_text(const configuration& config, std::span<const double> values, sink& out) {
     // Once to measure the columns, once to write them.
     table_layout layout;
     layout.measure(operations_header);
@@ -354,8 +351,7 @@ void write_operations_text(const configuration& config, std::span<const double> 
     out.write("result: " + value_text(result) + "\n");
 }
 
-void write_operations_json(const configuration& config, std::span<const double> values,
-                           sink& out) {
+void write_operations_json(const configuration& config, std::span<const double> values, sink& out) {
     json_writer doc(out);
     doc.member("configuration", name_of(config));
     doc.begin_array("operations");
@@ -383,6 +379,80 @@ void write_operations_csv(const configuration& config, std::span<const double> v
         if (s.enters) f[2].clear();
         out.write(csv_line(f));
     });
+}
+
+namespace {
+
+// "5 steps: the largest error at step 4, adding 130 (4): -0x1.04p+7"
+std::string largest_text(const error_summary& s) {
+    const std::string noun = s.tree ? "operation" : "step";
+    std::string text = std::to_string(s.count) + " " + noun + (s.count == 1 ? "" : "s") + ": ";
+    if (s.largest == 0) return text + "every one exact";
+    text += "the largest error at " + noun + " " + std::to_string(s.largest) + ", ";
+    if (s.tree) {
+        const operation_step& op = s.largest_operation;
+        text += op.enters ? hexadecimal(op.a) + " entering"
+                          : hexadecimal(op.a) + " + " + hexadecimal(op.b);
+        return text + ": " + hexadecimal(op.error);
+    }
+    return text + "adding " + added(s.largest_step) + ": " + hexadecimal(s.largest_step.error);
+}
+
+json largest_json(const error_summary& s) {
+    json doc = {{"count", s.count},
+                {"result", number_json(s.result)},
+                {"error", error_json(s.has_total, s.total)}};
+    if (s.largest == 0) {
+        doc["largest"] = nullptr;
+        return doc;
+    }
+    json largest = {{"step", s.largest}};
+    if (s.tree) {
+        const operation_step& op = s.largest_operation;
+        json operands = json::array({hexadecimal(op.a)});
+        if (!op.enters) operands.push_back(hexadecimal(op.b));
+        largest["operands"] = operands;
+        largest["error"] = hexadecimal(op.error);
+    } else {
+        largest["position"] = s.largest_step.position;
+        largest["addend"] = number_json(s.largest_step.addend);
+        largest["error"] = hexadecimal(s.largest_step.error);
+    }
+    doc["largest"] = largest;
+    return doc;
+}
+
+}  // namespace
+
+void write_error_diff_text(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out) {
+    const error_comparison c = compare_errors(a, b, values);
+    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
+    out.write("A, " + largest_text(c.a) + "\n");
+    out.write("B, " + largest_text(c.b) + "\n");
+    if (c.stepwise) {
+        out.write(c.parted_for_good
+                      ? "their accumulated errors never agree again from step " +
+                            std::to_string(*c.parted_for_good) + "\n"
+                      : std::string("their accumulated errors agree after the last step\n"));
+    }
+    out.write("A gives " + value_text(c.a.result) + ", an error of " +
+              error_text(c.a.has_total, c.a.total) + "\n");
+    out.write("B gives " + value_text(c.b.result) + ", an error of " +
+              error_text(c.b.has_total, c.b.total) + "\n");
+}
+
+void write_error_diff_json(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out) {
+    const error_comparison c = compare_errors(a, b, values);
+    json doc = {{"a", name_of(a)},
+                {"b", name_of(b)},
+                {"a_errors", largest_json(c.a)},
+                {"b_errors", largest_json(c.b)}};
+    if (c.stepwise) {
+        doc["parted_for_good"] = c.parted_for_good ? json(*c.parted_for_good) : json(nullptr);
+    }
+    out.write(doc.dump(2) + "\n");
 }
 
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,

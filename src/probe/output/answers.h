@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "error_comparison.h"
 #include "match.h"
 #include "operation_trace.h"
 #include "permutations.h"
@@ -31,11 +32,15 @@ void write_trace_json(const configuration& config, std::span<const double> value
                       std::size_t worst = 0);
 // A tree method's trace (operation_trace.h): every rounding operation, as
 // text, JSON or CSV.
-void write_operations_text(const configuration& config, std::span<const double> values,
-                           sink& out);
-void write_operations_json(const configuration& config, std::span<const double> values,
-                           sink& out);
+void write_operations_text(const configuration& config, std::span<const double> values, sink& out);
+void write_operations_json(const configuration& config, std::span<const double> values, sink& out);
 void write_operations_csv(const configuration& config, std::span<const double> values, sink& out);
+// Two configurations of different orders or methods, by their errors
+// (error_comparison.h).
+void write_error_diff_text(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out);
+void write_error_diff_json(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out);
 // One CSV record a step, after a header.
 void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
                      std::size_t worst = 0);
