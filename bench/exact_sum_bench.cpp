@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
     ratio("read_text", "from_chars");
     ratio("read_text", "fast_float");
     ratio("decimal_sum_wide", "exact_sum_of_text_wide");
+    ratio("decimal_sum_wide", "read_text");
     ratio("decimal_sum_prices", "exact_sum_of_prices");
     // Against a budget of 2 s for --order all.
     seconds["budget_2s"] = 2.0;

@@ -568,7 +568,8 @@ class Peers(unittest.TestCase):
         rng = random.Random(5)
         forms = [lambda x: repr(x), lambda x: f"{x:.2f}", lambda x: f"{x:.25e}",
                  lambda x: f"{x:.17g}", lambda x: str(rng.randint(-10**30, 10**30)),
-                 lambda x: f"{rng.randint(-999, 999)}.{rng.randint(0, 10**40)}e{rng.randint(-40, 40)}"]
+                 lambda x: f"{rng.randint(-999, 999)}.{rng.randint(0, 10**40)}e{rng.randint(-40, 40)}",
+                 lambda x: f"{rng.randint(1, 9)}.{rng.randint(0, 10**20)}e{rng.randint(-320, 300)}"]
         for count in (1, 3, 100, 2000):
             tokens = [rng.choice(forms)(rng.uniform(-1, 1) * 10.0 ** rng.randint(-20, 20))
                       for _ in range(count)]
@@ -583,6 +584,10 @@ class Peers(unittest.TestCase):
                 self.assertEqual(as_float(doc["decimal_sum"]["rounded"]).hex(), rounded.hex())
                 for row in doc["rows"]:
                     self.assertEqual(row["rounds_decimal_sum"], as_float(row["result"]) == rounded)
+        # Past 2000 decimal places the sum is not written out, and the report says why.
+        wide = run(["1e300", "0.1", "1e-3000"]).stdout.decode()
+        self.assertIn("decimal sum  not computed: the numbers span more than 2000 decimal places", wide)
+        self.assertNotIn("decimal_sum", load_json(run(["--json", "1e300", "0.1", "1e-3000"]).stdout))
 
     def test_given_xmm_recursive_is_python_sum(self):
         rng = random.Random(2)
@@ -634,8 +639,8 @@ class Peers(unittest.TestCase):
         targets = {"sse2": [], "avx2": ["-mavx2"], "avx512": ["-mavx512f"]}
         cpu_runs = {"sse2": True, "avx2": "avx2" in flags, "avx512": "avx512f" in flags}
         rng = random.Random(21)
-        sets = [wide_values(rng, n) for n in range(1, 80)]
-        sets += [wide_values(rng, n) for n in (100, 257, 1000, 4099)]
+        sets = [wide_values(rng, n) for n in range(1, 301)]
+        sets += [wide_values(rng, n) for n in (1000, 4099, 65536)]
         sets += [[1e20, 17.0, -10.0, 130.0, -1e20], [1e-310, 2e-310, 3e-310, 4e-310],
                  [609074132473, 36280, 802768455753, 9676413441835646, 0, 13261265361, -6605,
                   74107, -4597743863, 552, -30455]]
@@ -647,6 +652,8 @@ class Peers(unittest.TestCase):
                     continue
                 for target, target_flags in targets.items():
                     if not cpu_runs[target]:
+                        with self.subTest(compiler=compiler, target=target):
+                            self.skipTest(f"this CPU does not run {target} code")
                         continue
                     method = f"{compiler}-{target}"
                     program = os.path.join(directory, method)
@@ -666,8 +673,12 @@ class Peers(unittest.TestCase):
                 for (program, config), row in zip(built, doc["rows"]):
                     with self.subTest(config=config, n=len(values)):
                         peer = subprocess.run([program], input=data, capture_output=True, check=True)
-                        self.assertEqual(as_float(row["result"]).hex(),
-                                         float.fromhex(peer.stdout.decode().strip()).hex())
+                        printed = peer.stdout.decode().strip()
+                        self.assertEqual(as_float(row["result"]).hex(), float.fromhex(printed).hex())
+                        # --match names it, on a few lengths (each search runs every configuration).
+                        if len(values) % 50 == 7:
+                            found = load_json(run(["--binary", "--json", "--match", printed], data).stdout)
+                            self.assertIn(config, found[0]["configurations"])
 
     @unittest.skipUnless(NATIVE, "a peer check run once, on a native target")
     def test_gcc_loops_by_target_dialect_and_optimisation(self):
