@@ -30,7 +30,7 @@ double add_stored(double sum, double x);
 // count below 1 changes nothing.
 extended add_run(const extended& sum, const double* values, std::int32_t count);
 
-// The same for the spilled sum, as sum_fpu_spill adds.
+// The same for the spilled sum: each partial sum stored to binary64.
 double add_run_stored(double sum, const double* values, std::int32_t count);
 
 }  // namespace x87
