@@ -420,6 +420,10 @@ class Questions(unittest.TestCase):
                 errors = [exact_hex(op["error"]) for op in doc["operations"]]
                 self.assertEqual(sum(errors), Fraction(as_float(doc["result"])) - exact)
                 self.assertEqual(exact_hex(doc["operations"][-1]["accumulated"]), sum(errors))
+        # NumPy's tree over 9 values: eight leaves in three levels, the ninth added, then
+        # the piece added to the +0 the pieces start from.
+        pairwise = load_json(run(["--json", "--trace", "given/xmm/pairwise"] + [str(k) for k in range(1, 10)]).stdout)
+        self.assertEqual([op["depth"] for op in pairwise["operations"]], [1, 1, 1, 1, 2, 2, 3, 4, 5])
 
     def test_diff_of_two_orders_compares_accumulated_errors(self):
         from fractions import Fraction

@@ -16,30 +16,37 @@ namespace probe {
 namespace {
 
 // A unit that tells `watch` of each operation it makes; the methods are
-// templates over their unit, so they run unchanged on it. Thread-local: a
-// trace runs on one thread.
+// templates over their unit, so they run unchanged on it. Its values carry
+// their depth in the tree: a value is a leaf, a sum one above the deeper of
+// its operands. Thread-local: a trace runs on one thread.
 template <class Base>
 struct watched {
-    using value = typename Base::value;
-    static inline thread_local const std::function<void(bool, double, double, double)>* watch =
-        nullptr;
+    struct value {
+        typename Base::value v;
+        int depth = 0;
+        operator double() const { return static_cast<double>(v); }
+    };
+    using watcher = std::function<void(bool, double, double, double, int)>;
+    static inline thread_local const watcher* watch = nullptr;
 
     static value from(double x) {
-        const value r = Base::from(x);
+        const value r{Base::from(x), 0};
         // Only a narrowing rounds; NaNs pass as they are. Compared as bits:
         // under denormals-are-zero a subnormal compares equal to 0.
-        const auto widened = static_cast<double>(r);
+        const auto widened = static_cast<double>(r.v);
         if (std::bit_cast<std::uint64_t>(widened) != std::bit_cast<std::uint64_t>(x) &&
             !std::isnan(x))
-            (*watch)(true, x, 0, r);
+            (*watch)(true, x, 0, widened, 0);
         return r;
     }
     static value add(value a, value b) {
-        const value r = Base::add(a, b);
-        (*watch)(false, a, b, r);
+        const value r{Base::add(a.v, b.v), std::max(a.depth, b.depth) + 1};
+        (*watch)(false, a, b, r, r.depth);
         return r;
     }
-    static value sub(value a, value b) { return Base::sub(a, b); }
+    static value sub(value a, value b) {
+        return {Base::sub(a.v, b.v), std::max(a.depth, b.depth) + 1};
+    }
 };
 
 unsigned labels_of(const unit_facts& unit, const operation_step& s) {
@@ -72,8 +79,9 @@ double run_watched(const configuration& config, std::span<const double> arranged
     const unit_facts& unit = facts_of(config.unit);
     operation_step step;
     step.has_accumulated = true;
-    const std::function<void(bool, double, double, double)> watch = [&](bool enters, double a,
-                                                                        double b, double sum) {
+    const typename watched<Unit>::watcher watch = [&](bool enters, double a, double b, double sum,
+                                                      int depth) {
+        step.depth = depth;
         // The step is looked at in the default mode, where subnormals are themselves.
         const std::uint32_t mode = xmm::store_mxcsr();
         xmm::load_mxcsr(mode & ~(xmm::flush_to_zero | xmm::denormals_are_zero));

@@ -20,6 +20,7 @@ struct operation_step {
     double a = 0;         // the operands, widened exactly
     double b = 0;
     double sum = 0;  // the operation's result, widened exactly
+    int depth = 0;   // in the tree: 0 for a value entering, 1 for a sum of two values
     bool has_error = false;
     wide_integer error;  // sum - a - b (or sum - a), exactly
     bool has_accumulated = false;

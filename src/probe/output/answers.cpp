@@ -319,6 +319,7 @@ std::vector<std::string> operation_cells(std::size_t number, const operation_ste
                                          const std::string& none) {
     const auto error = [&](bool has, const wide_integer& e) { return has ? hexadecimal(e) : none; };
     return {std::to_string(number),
+            std::to_string(s.depth),
             hexadecimal(s.a),
             s.enters ? std::string("(enters)") : hexadecimal(s.b),
             hexadecimal(s.sum),
@@ -327,8 +328,8 @@ std::vector<std::string> operation_cells(std::size_t number, const operation_ste
             label_text(s.labels)};
 }
 
-const std::vector<std::string> operations_header = {"step",  "a",           "b",     "sum",
-                                                    "error", "accumulated", "labels"};
+const std::vector<std::string> operations_header = {"step", "depth", "a",           "b",
+                                                    "sum",  "error", "accumulated", "labels"};
 
 }  // namespace
 
@@ -360,6 +361,7 @@ void write_operations_json(const configuration& config, std::span<const double> 
         json operands = json::array({hexadecimal(s.a)});
         if (!s.enters) operands.push_back(hexadecimal(s.b));
         doc.element({{"step", ++k},
+                     {"depth", s.depth},
                      {"operands", operands},
                      {"sum", hexadecimal(s.sum)},
                      {"error", error_json(s.has_error, s.error)},
@@ -376,7 +378,7 @@ void write_operations_csv(const configuration& config, std::span<const double> v
     std::size_t k = 0;
     trace_operations(config, values, [&](const operation_step& s) {
         std::vector<std::string> f = operation_cells(++k, s, "nan");
-        if (s.enters) f[2].clear();
+        if (s.enters) f[3].clear();
         out.write(csv_line(f));
     });
 }
