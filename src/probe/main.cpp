@@ -381,6 +381,8 @@ int main(int argc, char** argv) {
         return write(version + "\n");
     }
 
+    // CSV's records end in CRLF as written; a text-mode stream would double the CR.
+    if (opts.csv) probe::use_binary_mode(stdout);
     std::vector<double> values;
     try {
         return answer(opts, values);

@@ -458,6 +458,9 @@ class Questions(unittest.TestCase):
         import csv
         import io
         report_csv = run(["--csv", "19.99", "5.01", "0.1", "1e-320"]).stdout.decode()
+        # Records end in CRLF on every platform, never CR CR LF.
+        self.assertEqual(report_csv.count("\r\n"), report_csv.count("\n"))
+        self.assertNotIn("\r\r", report_csv)
         report_json = load_json(run(["--json", "19.99", "5.01", "0.1", "1e-320"]).stdout)
         records = list(csv.DictReader(io.StringIO(report_csv, newline="")))
         self.assertEqual(len(records), len(report_json["rows"]))
