@@ -656,6 +656,8 @@ class Peers(unittest.TestCase):
         with tempfile.TemporaryDirectory() as directory:
             for compiler in ("gcc", "clang"):
                 if shutil.which(compiler) is None:
+                    with self.subTest(compiler=compiler):
+                        self.skipTest(f"{compiler} is not installed")
                     continue
                 for target, target_flags in targets.items():
                     if not cpu_runs[target]:
