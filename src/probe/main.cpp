@@ -1,6 +1,7 @@
 // sumprobe: what each order, arithmetic unit and summation method makes of a
 // person's own values, against their exact sum.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -349,12 +350,15 @@ int answer(const probe::options& opts, std::vector<double>& values) {
             (opts.json ? probe::write_diff_json : probe::write_diff_text)(a, b, values, out);
             return out.finish();
         }
-        for (const probe::configuration& c : {a, b}) {
-            if (!probe::traceable(c) && !probe::tree_traceable(c)) {
-                return fail(probe::name_of(c) +
-                            " cannot be traced: Kahan's and Neumaier's corrections feed their "
-                            "operands to more than one operation");
-            }
+        const std::array<probe::configuration, 2> both = {a, b};
+        const auto* untraced =
+            std::find_if(both.begin(), both.end(), [](const probe::configuration& c) {
+                return !probe::traceable(c) && !probe::tree_traceable(c);
+            });
+        if (untraced != both.end()) {
+            return fail(probe::name_of(*untraced) +
+                        " cannot be traced: Kahan's and Neumaier's corrections feed their "
+                        "operands to more than one operation");
         }
         (opts.json ? probe::write_error_diff_json : probe::write_error_diff_text)(a, b, values,
                                                                                   out);

@@ -126,8 +126,9 @@ std::vector<double> awkward_values(std::size_t count, std::uint64_t seed) {
 }
 
 std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
-    std::vector<std::uint64_t> bits;
-    for (const double x : v) bits.push_back(std::bit_cast<std::uint64_t>(x));
+    std::vector<std::uint64_t> bits(v.size());
+    std::transform(v.begin(), v.end(), bits.begin(),
+                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
     return bits;
 }
 

@@ -13,9 +13,11 @@
 // are NaNs, as SSE's add passes on its first source's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,10 +58,10 @@ inline constexpr loop_facts loop_table[] = {
 };
 
 constexpr const loop_facts& facts_of(compiled_loop loop) {
-    for (const loop_facts& facts : loop_table) {
-        if (facts.kind == loop) return facts;
-    }
-    return loop_table[0];
+    const auto* found =
+        std::find_if(std::begin(loop_table), std::end(loop_table),
+                     [loop](const loop_facts& facts) { return facts.kind == loop; });
+    return found != std::end(loop_table) ? *found : loop_table[0];
 }
 
 // The loop's running state over a binary64 unit, taking the values a piece
@@ -115,7 +117,7 @@ public:
 private:
     // The elements one step of the loop body takes.
     std::size_t block_size() const {
-        const std::size_t step = facts_.registers * facts_.lanes;
+        const std::size_t step = std::size_t{facts_.registers} * facts_.lanes;
         return facts_.reassociated ? 4 * step : step;
     }
 
@@ -141,8 +143,9 @@ private:
 
     // Adds the elements one by one to `sum`.
     static value_t plainly(value_t sum, std::span<const double> x) {
-        for (const double element : x) sum = Unit::add(sum, Unit::from(element));
-        return sum;
+        return std::accumulate(x.begin(), x.end(), sum, [](value_t s, double element) {
+            return Unit::add(s, Unit::from(element));
+        });
     }
 
     // Folds lanes in halves until one is left.

@@ -209,12 +209,13 @@ void in_magnitude_order(std::span<const double> ascending, bool largest_first,
             const std::uint64_t nk = n << 1;
             const std::uint64_t pk = p << 1 | 1;
             const bool take_negative = largest_first ? nk > pk : nk < pk;
-            const std::uint64_t mask = std::uint64_t{0} - take_negative;
+            const std::size_t taken = take_negative ? 1 : 0;
+            const std::uint64_t mask = std::uint64_t{0} - taken;
             out[filled++] = std::bit_cast<double>((n & mask) | (p & ~mask));
             negative += inward & static_cast<std::size_t>(mask);
             positive_at -= inward & ~static_cast<std::size_t>(mask);
-            negatives_left -= take_negative;
-            positives_left -= !take_negative;
+            negatives_left -= taken;
+            positives_left -= 1 - taken;
         }
         if (filled == piece) flush();
     }

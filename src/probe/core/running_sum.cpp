@@ -40,6 +40,8 @@ class x87_sum final : public running_sum {
 public:
     explicit x87_sum(const unit_facts& unit) : unit_(unit) {}
     void add(std::span<const double> values) override {
+        // It sets the unit's mode until the return.
+        // cppcheck-suppress unreadVariable
         const unit_scope scope(unit_);
         constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
         while (!values.empty()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "quoted.h"
@@ -196,8 +197,9 @@ std::optional<exact_decimal> decimal_sum::result() const {
         auto high_word = static_cast<std::uint64_t>(w.high);
         std::uint64_t low_word = w.low;
         if (negative) {  // the magnitude, in two's complement over both words
-            low_word = ~low_word + 1;
-            high_word = ~high_word + (low_word == 0 ? 1 : 0);
+            const std::uint64_t borrow = low_word != 0 ? 1 : 0;
+            low_word = 0 - low_word;
+            high_word = 0 - high_word - borrow;
         }
         const std::size_t offset = k - first;
         const std::int64_t multiplier = powers_of_ten[offset % 9];
@@ -215,7 +217,7 @@ std::optional<exact_decimal> decimal_sum::result() const {
     normalize(limbs);
     const bool negative = limbs.back() < 0;
     if (negative) {
-        for (std::int64_t& limb : limbs) limb = -limb;
+        std::transform(limbs.begin(), limbs.end(), limbs.begin(), std::negate<>());
         normalize(limbs);
     }
     std::size_t top = limbs.size();

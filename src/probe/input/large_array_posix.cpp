@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "large_array.h"
@@ -11,12 +12,13 @@ void reserve_values(std::vector<double>& values, std::size_t count) {
 #ifdef MADV_HUGEPAGE
     // Only whole huge pages inside the block; the advice is a hint, and a
     // kernel that declines it costs nothing.
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
-    const std::uintptr_t end = begin + values.capacity() * sizeof(double);
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = end & ~(huge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    constexpr std::size_t huge = std::size_t{1} << 21;
+    auto* const begin = reinterpret_cast<char*>(values.data());
+    const std::size_t bytes = values.capacity() * sizeof(double);
+    const std::size_t skip = (huge - reinterpret_cast<std::uintptr_t>(begin) % huge) % huge;
+    if (bytes <= skip) return;
+    const std::size_t whole = (bytes - skip) / huge * huge;
+    if (whole != 0) madvise(begin + skip, whole, MADV_HUGEPAGE);
 #endif
 }
 
