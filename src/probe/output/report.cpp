@@ -69,8 +69,8 @@ row_measures measures_of(const analysis& a, const row& r) {
 }
 
 // The decimal sum rounded to binary64 where the input was decimal text.
-std::optional<double> decimal_rounded(const input_notes& notes) {
-    if (const auto d = notes.decimal.result()) return d->rounded;
+std::optional<double> decimal_rounded(const std::optional<exact_decimal>& sum) {
+    if (sum) return sum->rounded;
     return std::nullopt;
 }
 
@@ -97,13 +97,13 @@ std::string text_report(const analysis& a, const input_notes& notes) {
         "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
     // Where every value was read exactly, the decimal sum is the exact sum:
     // it is shown where the rounding on input made a difference.
-    const std::optional<double> rounded = decimal_rounded(notes);
-    const bool show_decimal = rounded.has_value() && notes.rounded != 0;
-    const double decimal = show_decimal ? *rounded : 0;
+    const std::optional<exact_decimal> sum = notes.decimal.result();
+    const bool show_decimal = sum.has_value() && notes.rounded != 0;
+    const double decimal = show_decimal ? sum->rounded : 0;
     if (show_decimal) {
-        out += "decimal sum  " + notes.decimal.result()->text + ", the numbers as written\n";
+        out += "decimal sum  " + sum->text + ", the numbers as written\n";
         out += "input rounding " + input_rounding_text(a, decimal) + "\n";
-    } else if (notes.rounded != 0 && notes.decimal.any() && !rounded) {
+    } else if (notes.rounded != 0 && notes.decimal.any() && !sum) {
         out += "decimal sum  not computed: " + notes.decimal.missing_reason() + "\n";
     }
     out += "condition    " + condition_text(a) + "\n";
@@ -160,10 +160,10 @@ std::string json_report(const analysis& a, const input_notes& notes) {
                     {"infinite", notes.infinite},
                     {"nan", notes.nan},
                     {"skipped", notes.skipped}};
-    const std::optional<double> decimal = decimal_rounded(notes);
+    const std::optional<exact_decimal> sum = notes.decimal.result();
+    const std::optional<double> decimal = decimal_rounded(sum);
     if (decimal) {
-        doc["decimal_sum"] = {{"decimal", notes.decimal.result()->text},
-                              {"rounded", number_json(*decimal)}};
+        doc["decimal_sum"] = {{"decimal", sum->text}, {"rounded", number_json(*decimal)}};
         const scaled diff = difference_of(a.exact, *decimal);
         const scaled ulps = error_in_ulps(a.exact, *decimal);
         const scaled relative = relative_error(a.exact, *decimal);
@@ -199,7 +199,7 @@ std::string json_report(const analysis& a, const input_notes& notes) {
 
 std::string csv_report(const analysis& a, const input_notes& notes) {
     const auto number = [](const scaled& x) { return shortest_decimal(std::ldexp(x.d, x.scale)); };
-    const std::optional<double> decimal = decimal_rounded(notes);
+    const std::optional<double> decimal = decimal_rounded(notes.decimal.result());
     std::string out =
         csv_line({"configuration", "result", "result_hex", "error", "error_ulp", "relative_error",
                   "bound", "bound_ulp", "past_bound", "rounds_decimal_sum"});
