@@ -1,7 +1,8 @@
 // sumprobe's costs as ratios from one run:
 //  - the exact sum of 10^7 values over a wide range of exponents against the
 //    plain SSE2 running sum (sum_xmm) over the same values;
-//  - reading decimal text against std::from_chars alone on the same buffer;
+//  - reading decimal text against fast_float and std::from_chars alone on
+//    the same buffer, in shortest, 17-digit and two-decimal forms;
 //  - values whose exponents cluster (uniform in [1, 2)), where one bucket
 //    takes every value;
 //  - every order of 10 values on the six units, against its 2 s budget;
@@ -101,8 +102,30 @@ void BM_sum_xmm_narrow(benchmark::State& state) {
 
 constexpr std::size_t text_count = 1'000'000;
 
+const std::string& price_text();
+
+// The forms people's files hold, by benchmark argument: shortest
+// round-trip, 17 significant digits (printf's %.17g), prices.
+const std::string& text_form(std::int64_t form) {
+    static const std::string shortest = text_of(wide_values(), text_count);
+    static const std::string seventeen = [] {
+        std::string made;
+        char buffer[40];
+        for (std::size_t i = 0; i < text_count; ++i) {
+            made.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, wide_values()[i],
+                                              std::chars_format::general, 17)
+                                    .ptr);
+            made += '\n';
+        }
+        return made;
+    }();
+    if (form == 0) return shortest;
+    if (form == 1) return seventeen;
+    return price_text();
+}
+
 void BM_read_text(benchmark::State& state) {
-    const std::string text = text_of(wide_values(), text_count);
+    const std::string& text = text_form(state.range(0));
     std::vector<double> values;
     values.reserve(text_count);
     for (auto _ : state) {
@@ -117,7 +140,7 @@ void BM_read_text(benchmark::State& state) {
 // A conversion alone on the same text, skipping the same separators.
 template <class Convert>
 void convert_alone(benchmark::State& state, Convert convert) {
-    const std::string text = text_of(wide_values(), text_count);
+    const std::string& text = text_form(state.range(0));
     std::vector<double> values;
     values.reserve(text_count);
     for (auto _ : state) {
@@ -222,9 +245,9 @@ BENCHMARK(BM_exact_sum_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_narrow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_text)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_from_chars)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fast_float)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_text)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_from_chars)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fast_float)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_decimal_sum_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_exact_sum_of_text_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_decimal_sum_prices)->Unit(benchmark::kMillisecond);
@@ -270,10 +293,12 @@ int main(int argc, char** argv) {
     std::printf("\nratios of the medians from this run:\n");
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
-    ratio("read_text", "from_chars");
-    ratio("read_text", "fast_float");
+    for (const char* form : {"/0", "/1", "/2"}) {  // shortest, 17 digits, prices
+        ratio((std::string("read_text") + form).c_str(), (std::string("from_chars") + form).c_str());
+        ratio((std::string("read_text") + form).c_str(), (std::string("fast_float") + form).c_str());
+    }
     ratio("decimal_sum_wide", "exact_sum_of_text_wide");
-    ratio("decimal_sum_wide", "read_text");
+    ratio("decimal_sum_wide", "read_text/0");
     ratio("decimal_sum_prices", "exact_sum_of_prices");
     // Against a budget of 2 s for --order all.
     seconds["budget_2s"] = 2.0;

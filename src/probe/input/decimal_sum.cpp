@@ -149,6 +149,11 @@ void decimal_sum::add(std::string_view text) {
     }
 }
 
+void decimal_sum::add(bool negative, std::uint64_t significand, long long exponent) {
+    ++count_;
+    if (not_decimal_.empty()) add_digits(negative, significand, exponent);
+}
+
 void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long exponent) {
     if (digits == 0 || too_wide_) return;
     if (buckets_.empty()) lowest_ = exponent;

@@ -2,9 +2,11 @@
 // rounded to binary64: "19.99 5.01 0.1" sums to 25.1, where the binary64
 // values they become sum to 25.099999999999998.
 //
-// Method: each number is an integer times a power of ten. Its digits are
-// cut into integers of up to 18 digits, and each is added, as a signed
-// 128-bit integer, to a bucket for its power of ten: one integer addition.
+// Method: each number is an integer times a power of ten. A number of up
+// to 19 significant digits comes split from the reader's own scan; a longer
+// one has its digits cut into integers of 18. Each integer is added, as a
+// signed 128-bit integer, to a bucket for its power of ten: one integer
+// addition.
 // The buckets lie side by side from the lowest power seen to the highest,
 // at most max_decimal_places + 1 of them; at the end they are set at their
 // places in one base-10^9 integer and carried once.
@@ -36,6 +38,8 @@ public:
     // A number as the reader took it: decimal text, or another form
     // (hexadecimal, inf, nan) that makes the decimal sum unavailable.
     void add(std::string_view text);
+    // A decimal number the reader has already split: significand * 10^exponent.
+    void add(bool negative, std::uint64_t significand, long long exponent);
 
     // Whether any number was added: the input was text.
     bool any() const { return count_ != 0; }
@@ -54,9 +58,8 @@ private:
     long long lowest_ = 0;
     bool too_wide_ = false;  // the powers span more than max_decimal_places
     std::uint64_t count_ = 0;
-    std::string not_decimal_;
-    std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse  // the
-                                         // first number that is not decimal text
+    std::string not_decimal_;            // the first number that is not decimal text
+    std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse
 };
 
 }  // namespace probe

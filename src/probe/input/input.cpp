@@ -82,7 +82,11 @@ bool add_number(const number& n, std::string_view text, std::vector<double>& val
                 input_notes& notes) {
     if (values.size() == max_values) return false;
     values.push_back(n.value);
-    notes.decimal.add(text);
+    if (n.written.known) {
+        notes.decimal.add(n.written.negative, n.written.significand, n.written.exponent);
+    } else {
+        notes.decimal.add(text);
+    }
     if (!n.exact) ++notes.rounded;
     if (n.underflowed) ++notes.underflowed;
     note_value(n.value, notes);

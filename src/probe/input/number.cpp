@@ -22,6 +22,84 @@ std::size_t starts_with_word(std::string_view t, std::string_view word) {
     return word.size();
 }
 
+// The text's far exponents, past which a value is 0 or infinite and its
+// exponent is read with the text's own scan.
+constexpr long long farthest_exponent = 1'000'000;
+
+// What the value of digits `form` settles once it is converted: too large,
+// rounded to zero, exact or not. `exact_text` proves exactness.
+template <class ExactText>
+number settle(const digits_form& form, double magnitude, bool out_of_range, int digit_bits,
+              ExactText exact_text) {
+    if (out_of_range) {
+        // Out of range is either side: too large, or so small it rounds to 0.
+        if (form.exponent + static_cast<long long>(digit_bits) * form.digits > 0) {
+            return {number_status::too_large, 0, false, false};
+        }
+        return {number_status::ok, 0.0, false, true};
+    }
+    const bool zero_text = form.digits == 0;
+    const bool exact = zero_text || (magnitude != 0 && exact_text());
+    return {number_status::ok, magnitude, exact, !zero_text && magnitude == 0};
+}
+
+// Decimal digits, as fast_float scans them (its parse_number_string, inline
+// from its headers). Up to 19 significant digits, that scan's significand
+// and exponent serve the conversion, the exactness proof and the decimal
+// sum, so the text is read once; longer text is scanned again in full.
+number decimal_number(std::string_view t, std::size_t& taken) {
+    const char* const first = t.data();
+    const fast_float::parsed_number_string pns =
+        fast_float::parse_number_string(first, first + t.size(), fast_float::parse_options{});
+    if (!pns.valid) return {};
+    const std::string_view body = t.substr(0, static_cast<std::size_t>(pns.lastmatch - first));
+    taken = body.size();
+    const double magnitude = nearest_binary64(pns);
+    const bool out_of_range = std::isinf(magnitude);
+    if (!pns.too_many_digits && !out_of_range && pns.exponent >= -farthest_exponent &&
+        pns.exponent <= farthest_exponent) {
+        number n{number_status::ok, magnitude, true, false};
+        n.written = {true, false, pns.mantissa, pns.exponent};
+        if (pns.mantissa == 0) return n;
+        digits_form form{pns.mantissa, 1, pns.exponent, false};
+        for (; form.significand % 10 == 0; form.significand /= 10) ++form.exponent;
+        n.exact = magnitude != 0 && decimal_is_exact(body, form, magnitude);
+        n.underflowed = magnitude == 0;
+        return n;
+    }
+    if (!out_of_range && magnitude != 0 && provably_inexact(magnitude, body.size())) {
+        return {number_status::ok, magnitude, false, false};
+    }
+    digits_form form;
+    const std::size_t scanned = scan_decimal_digits(body, form);
+    long long exponent = 0;
+    if (scanned + scan_exponent(body.substr(scanned), 'e', exponent) != body.size()) return {};
+    form.exponent += exponent;
+    return settle(form, magnitude, out_of_range, 1,
+                  [&] { return decimal_is_exact(body, form, magnitude); });
+}
+
+// C99 hexadecimal digits after "0x", which the C++ library converts;
+// fast_float does not read them.
+number hex_number(std::string_view t, std::size_t& taken) {
+    digits_form form;
+    const std::size_t scanned = scan_hex_digits(t, form);
+    if (scanned == 0) return {};
+    const char* const first = t.data();
+    double magnitude = 0;
+    const std::from_chars_result read =
+        std::from_chars(first, first + t.size(), magnitude, std::chars_format::hex);
+    const auto body = t.substr(0, static_cast<std::size_t>(read.ptr - first));
+    if (body.empty()) return {};
+    if (read.ec != std::errc{} && read.ec != std::errc::result_out_of_range) return {};
+    taken = body.size();
+    long long exponent = 0;
+    if (scanned + scan_exponent(body.substr(scanned), 'p', exponent) != body.size()) return {};
+    form.exponent = 4 * form.exponent + exponent;
+    return settle(form, magnitude, read.ec == std::errc::result_out_of_range, 4,
+                  [&] { return hex_is_exact(form, magnitude); });
+}
+
 }  // namespace
 
 number parse_number_prefix(std::string_view text, std::size_t& length) {
@@ -38,83 +116,33 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
         sign = minus_sign.size();
     }
     const std::string_view rest = text.substr(sign);
-    const auto signed_value = [&](double magnitude) { return negative ? -magnitude : magnitude; };
+    const auto with_sign = [&](number n, std::size_t taken) {
+        if (n.status == number_status::not_a_number) return n;
+        length = sign + taken;
+        if (negative) n.value = -n.value;
+        n.written.negative = negative;
+        return n;
+    };
 
     // Words only where a letter starts the text: most numbers start with a digit.
     if (!rest.empty() && !is_digit(rest[0])) {
         if (const std::size_t word =
                 std::max(starts_with_word(rest, "infinity"), starts_with_word(rest, "inf"))) {
-            length = sign + word;
-            return {number_status::ok, signed_value(INFINITY), true, false};
+            return with_sign({number_status::ok, INFINITY, true, false}, word);
         }
         if (const std::size_t word = starts_with_word(rest, "nan")) {
-            length = sign + word;
-            return {number_status::ok, signed_value(std::nan("")), true, false};
+            return with_sign({number_status::ok, std::nan(""), true, false}, word);
         }
     }
-
+    std::size_t taken = 0;
     // "0x" counts as a prefix only when a hexadecimal number follows it.
-    digits_form form;
-    std::size_t prefix = 0;
-    std::size_t scanned = 0;
     if (rest.size() > 2 && rest[0] == '0' && (rest[1] | 0x20) == 'x') {
-        scanned = scan_hex_digits(rest.substr(2), form);
-        if (scanned > 0) prefix = 2;
+        const number n = hex_number(rest.substr(2), taken);
+        if (taken != 0) return with_sign(n, 2 + taken);
     }
-    const bool hex = prefix == 2;
-    if (!hex && (rest.empty() || !(is_digit(rest[0]) || rest[0] == '.'))) return {};
-
-    // The conversion finds where the number ends; the digits are read again
-    // only when the value alone cannot settle its exactness. Decimal text
-    // goes to fast_float (D. Lemire's algorithm, inline from its headers),
-    // hexadecimal to the C++ library, which fast_float does not read.
-    const std::string_view after_prefix = rest.substr(prefix);
-    const char* const first = after_prefix.data();
-    const char* const last = first + after_prefix.size();
-    double magnitude = 0;
-    const char* stop = first;
-    std::errc ec{};
-    if (hex) {
-        const std::from_chars_result read =
-            std::from_chars(first, last, magnitude, std::chars_format::hex);
-        stop = read.ptr;
-        ec = read.ec;
-    } else {
-        const fast_float::from_chars_result read = fast_float::from_chars(first, last, magnitude);
-        stop = read.ptr;
-        ec = read.ec;
-        // fast_float rounds a value past the range to infinity where
-        // std::from_chars says so; a value below it comes back as 0 either way.
-        if (ec == std::errc{} && std::isinf(magnitude)) ec = std::errc::result_out_of_range;
-    }
-    const auto body = after_prefix.substr(0, static_cast<std::size_t>(stop - after_prefix.data()));
-    if (body.empty()) return {};
-    if (ec != std::errc{} && ec != std::errc::result_out_of_range) return {};
-    length = sign + prefix + body.size();
-
-    const bool settled =
-        ec == std::errc{} && magnitude != 0 && !hex && provably_inexact(magnitude, body.size());
-    if (settled) return {number_status::ok, signed_value(magnitude), false, false};
-    if (!hex) scanned = scan_decimal_digits(body, form);
-    long long exponent = 0;
-    if (scanned + scan_exponent(body.substr(scanned), hex ? 'p' : 'e', exponent) != body.size())
-        return {};
-    form.exponent = (hex ? 4 : 1) * form.exponent + exponent;
-
-    const int digit_bits = hex ? 4 : 1;  // scale of a digit against the exponent's base
-    if (ec == std::errc::result_out_of_range) {
-        // Out of range is either side: too large, or so small it rounds to 0.
-        if (form.exponent + static_cast<long long>(digit_bits) * form.digits > 0) {
-            return {number_status::too_large, 0, false, false};
-        }
-        return {number_status::ok, signed_value(0.0), false, true};
-    }
-    const bool zero_text = form.digits == 0;
-    bool exact = zero_text;
-    if (!zero_text && magnitude != 0) {
-        exact = hex ? hex_is_exact(form, magnitude) : decimal_is_exact(body, form, magnitude);
-    }
-    return {number_status::ok, signed_value(magnitude), exact, !zero_text && magnitude == 0};
+    if (rest.empty() || !(is_digit(rest[0]) || rest[0] == '.')) return {};
+    const number n = decimal_number(rest, taken);
+    return with_sign(n, taken);
 }
 
 number parse_number(std::string_view text) {

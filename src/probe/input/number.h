@@ -4,17 +4,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace probe {
 
 enum class number_status { ok, not_a_number, too_large };
 
+// Decimal text as it was written, significand * 10^exponent, where its
+// significant digits fit in 64 bits.
+struct decimal_digits {
+    bool known = false;  // false for longer text, hexadecimal and words
+    bool negative = false;
+    std::uint64_t significand = 0;
+    long long exponent = 0;
+};
+
 struct number {
     number_status status = number_status::not_a_number;
     double value = 0;
     bool exact = false;        // the text's value is this binary64 exactly
     bool underflowed = false;  // a nonzero value that rounded to zero
+    decimal_digits written{};
 };
 
 // The whole text as one number; anything left over makes it not a number.

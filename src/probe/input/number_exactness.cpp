@@ -91,12 +91,18 @@ bool decimal_is_exact(std::string_view text, const digits_form& d, double x) {
             }
             return same(value, target);
         }
-        // s / 5^k / 2^k: 5^k must divide s, and 5^28 exceeds any s.
+        // s / 5^k / 2^k with s = s' * 2^a, s' odd: it is m * 2^e exactly
+        // when e = a - k and m * 5^k = s', a product where a division would
+        // be slower. 5^28 exceeds any s.
         const long long k = -d.exponent;
         if (k >= static_cast<long long>(powers_of_5.size())) return false;
-        const std::uint64_t power = powers_of_5[static_cast<std::size_t>(k)];
-        if (d.significand % power != 0) return false;
-        return same(odd_form_of(d.significand / power, static_cast<int>(-k)), target);
+        const odd_form written = odd_form_of(d.significand, static_cast<int>(-k));
+        std::uint64_t scaled = 0;
+        if (written.exponent != target.exponent ||
+            __builtin_mul_overflow(target.odd, powers_of_5[static_cast<std::size_t>(k)], &scaled)) {
+            return false;
+        }
+        return scaled == written.odd;
     }
     // Long texts. x = m * 2^e (m odd) has a finite decimal expansion whose
     // last nonzero digit stands at 10^e when e < 0, and at 10^t, t the

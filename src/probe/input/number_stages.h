@@ -1,8 +1,11 @@
 // The stages of reading one number, each in a file of its own: scanning
-// the text's digits and exponent (number_scan.cpp), and proving whether the
-// value read is the text's value exactly (number_exactness.cpp). number.cpp
-// drives them.
+// the text's digits and exponent (number_scan.cpp, and fast_float's scan for
+// decimal text), converting them to the nearest binary64
+// (number_convert.cpp), and proving whether the value read is the text's
+// value exactly (number_exactness.cpp). number.cpp drives them.
 #pragma once
+
+#include <fast_float/fast_float.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,10 @@ std::size_t scan_exponent(std::string_view t, char letter, long long& exponent);
 // multiply-add, with branches only where the text's form changes.
 std::size_t scan_decimal_digits(std::string_view t, digits_form& d);
 std::size_t scan_hex_digits(std::string_view t, digits_form& d);
+
+// The nearest binary64 to the magnitude of the scanned decimal digits,
+// ties to even; infinity past the range.
+double nearest_binary64(const fast_float::parsed_number_string& pns);
 
 // Whether the decimal `text` of form `d` equals x, for a finite nonzero x.
 bool decimal_is_exact(std::string_view text, const digits_form& d, double x);
