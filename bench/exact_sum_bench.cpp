@@ -294,8 +294,10 @@ int main(int argc, char** argv) {
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
     for (const char* form : {"/0", "/1", "/2"}) {  // shortest, 17 digits, prices
-        ratio((std::string("read_text") + form).c_str(), (std::string("from_chars") + form).c_str());
-        ratio((std::string("read_text") + form).c_str(), (std::string("fast_float") + form).c_str());
+        ratio((std::string("read_text") + form).c_str(),
+              (std::string("from_chars") + form).c_str());
+        ratio((std::string("read_text") + form).c_str(),
+              (std::string("fast_float") + form).c_str());
     }
     ratio("decimal_sum_wide", "exact_sum_of_text_wide");
     ratio("decimal_sum_wide", "read_text/0");

@@ -74,6 +74,12 @@ TEST(DecimalSum, ReasonNamesTheNumber) {
     decimal_sum wide;
     for (const char* number : {"1e1000", "1e-1500"}) wide.add(number);
     EXPECT_EQ(wide.missing_reason(), "the numbers span more than 2000 decimal places");
+    // An exponent too long to keep is not cut short into another number.
+    decimal_sum far;
+    for (const char* number : {"0e99999999999", "1e-99999999999"}) far.add(number);
+    EXPECT_FALSE(far.result());
+    EXPECT_EQ(far.missing_reason(),
+              "'1e-99999999999' has an exponent too large to write the sum out");
 }
 
 // Many numbers in one bucket, and buckets carried into each other: a

@@ -137,6 +137,13 @@ void decimal_sum::add(std::string_view text) {
         for (const char c : e) {
             if (exponent < widest_exponent) exponent = exponent * 10 + (c - '0');
         }
+        if (exponent >= widest_exponent) {
+            // Past it the exponent is not kept; a zero adds nothing anyway.
+            const bool zero = chunk == 0 && std::all_of(chunks_.begin(), chunks_.end(),
+                                                        [](std::uint64_t c) { return c == 0; });
+            if (!zero && far_exponent_.empty()) far_exponent_ = std::string(whole);
+            return;
+        }
         if (minus) exponent = -exponent;
     }
     // The last digit stands at 10^exponent; the chunks before it step up.
@@ -147,11 +154,6 @@ void decimal_sum::add(std::string_view text) {
         add_digits(negative, chunks_[k], exponent);
         exponent += digits_a_chunk;
     }
-}
-
-void decimal_sum::add(bool negative, std::uint64_t significand, long long exponent) {
-    ++count_;
-    if (not_decimal_.empty()) add_digits(negative, significand, exponent);
 }
 
 void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long exponent) {
@@ -171,19 +173,13 @@ void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long expo
     } else if (exponent > highest) {
         buckets_.resize(static_cast<std::size_t>(exponent - lowest_ + 1));
     }
-    wide& w = buckets_[static_cast<std::size_t>(exponent - lowest_)];
-    if (negative) {
-        const std::uint64_t before = w.low;
-        w.low -= digits;
-        if (w.low > before) --w.high;  // borrowed
-    } else {
-        w.low += digits;
-        if (w.low < digits) ++w.high;  // carried
-    }
+    add_to(buckets_[static_cast<std::size_t>(exponent - lowest_)], negative, digits);
 }
 
 std::optional<exact_decimal> decimal_sum::result() const {
-    if (count_ == 0 || !not_decimal_.empty() || too_wide_) return std::nullopt;
+    if (count_ == 0 || !not_decimal_.empty() || !far_exponent_.empty() || too_wide_) {
+        return std::nullopt;
+    }
     std::size_t first = 0;
     std::size_t last = buckets_.size();
     const auto empty = [](const wide& w) { return w.low == 0 && w.high == 0; };
@@ -249,6 +245,9 @@ std::optional<exact_decimal> decimal_sum::result() const {
 
 std::string decimal_sum::missing_reason() const {
     if (!not_decimal_.empty()) return quoted(not_decimal_) + " is not written in decimal";
+    if (!far_exponent_.empty()) {
+        return quoted(far_exponent_) + " has an exponent too large to write the sum out";
+    }
     if (!too_wide_) return {};
     return "the numbers span more than " + std::to_string(max_decimal_places) + " decimal places";
 }

@@ -39,7 +39,16 @@ public:
     // (hexadecimal, inf, nan) that makes the decimal sum unavailable.
     void add(std::string_view text);
     // A decimal number the reader has already split: significand * 10^exponent.
-    void add(bool negative, std::uint64_t significand, long long exponent);
+    // Inline where its bucket exists, as it does for nearly every number.
+    void add(bool negative, std::uint64_t significand, long long exponent) {
+        ++count_;
+        const auto place = static_cast<std::uint64_t>(exponent - lowest_);
+        if (place < buckets_.size() && not_decimal_.empty()) {
+            add_to(buckets_[place], negative, significand);
+        } else if (not_decimal_.empty()) {
+            add_digits(negative, significand, exponent);
+        }
+    }
 
     // Whether any number was added: the input was text.
     bool any() const { return count_ != 0; }
@@ -53,12 +62,23 @@ private:
         std::int64_t high = 0;  // two's complement over both words
     };
     void add_digits(bool negative, std::uint64_t digits, long long exponent);
+    static void add_to(wide& w, bool negative, std::uint64_t digits) {
+        if (negative) {
+            const std::uint64_t before = w.low;
+            w.low -= digits;
+            if (w.low > before) --w.high;  // borrowed
+        } else {
+            w.low += digits;
+            if (w.low < digits) ++w.high;  // carried
+        }
+    }
 
     std::vector<wide> buckets_;  // for the powers from lowest_ up
     long long lowest_ = 0;
     bool too_wide_ = false;  // the powers span more than max_decimal_places
     std::uint64_t count_ = 0;
     std::string not_decimal_;            // the first number that is not decimal text
+    std::string far_exponent_;           // the first whose exponent is too large to keep
     std::vector<std::uint64_t> chunks_;  // a long number's whole chunks, kept for reuse
 };
 

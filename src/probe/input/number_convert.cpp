@@ -28,7 +28,8 @@ double nearest_binary64(const fast_float::parsed_number_string& pns) {
             return static_cast<double>(pns.mantissa) * format::exact_power_of_ten(pns.exponent);
         }
     }
-    fast_float::adjusted_mantissa am = fast_float::compute_float<format>(pns.exponent, pns.mantissa);
+    fast_float::adjusted_mantissa am =
+        fast_float::compute_float<format>(pns.exponent, pns.mantissa);
     if (pns.too_many_digits && am.power2 >= 0) {
         // The digits past 19 may carry the rounding one way or the other.
         if (am != fast_float::compute_float<format>(pns.exponent, pns.mantissa + 1)) {
