@@ -25,6 +25,7 @@
 #include "decimal_sum.h"
 #include "exact_sum.h"
 #include "input.h"
+#include "number.h"
 #include "permutations.h"
 #include "sum.h"
 
@@ -171,6 +172,15 @@ void BM_fast_float(benchmark::State& state) {
     });
 }
 
+void BM_parse_number(benchmark::State& state) {
+    convert_alone(state, [](const char* p, const char* end, double& x) {
+        std::size_t length = 0;
+        x = probe::parse_number_prefix(std::string_view(p, static_cast<std::size_t>(end - p)), length).value;
+        return p + length;
+    });
+}
+BENCHMARK(BM_parse_number)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The numbers of a text, one a line.
 std::vector<std::string_view> lines_of(const std::string& text) {
     std::vector<std::string_view> lines;
@@ -293,11 +303,10 @@ int main(int argc, char** argv) {
     std::printf("\nratios of the medians from this run:\n");
     ratio("exact_sum_wide", "sum_xmm_wide");
     ratio("exact_sum_narrow", "sum_xmm_narrow");
-    for (const char* form : {"/0", "/1", "/2"}) {  // shortest, 17 digits, prices
-        ratio((std::string("read_text") + form).c_str(),
-              (std::string("from_chars") + form).c_str());
-        ratio((std::string("read_text") + form).c_str(),
-              (std::string("fast_float") + form).c_str());
+    for (const std::string form : {"/0", "/1", "/2"}) {  // shortest, 17 digits, prices
+        ratio(("read_text" + form).c_str(), ("from_chars" + form).c_str());
+        ratio(("read_text" + form).c_str(), ("fast_float" + form).c_str());
+        ratio(("parse_number" + form).c_str(), ("fast_float" + form).c_str());
     }
     ratio("decimal_sum_wide", "exact_sum_of_text_wide");
     ratio("decimal_sum_wide", "read_text/0");

@@ -58,13 +58,10 @@ number decimal_number(std::string_view t, std::size_t& taken) {
     const bool out_of_range = std::isinf(magnitude);
     if (!pns.too_many_digits && !out_of_range && pns.exponent >= -farthest_exponent &&
         pns.exponent <= farthest_exponent) {
-        number n{number_status::ok, magnitude, true, false};
+        // Exactness is the digits' own, so it does not wait for the conversion.
+        number n{number_status::ok, magnitude, short_decimal_is_exact(pns.mantissa, pns.exponent),
+                 pns.mantissa != 0 && magnitude == 0};
         n.written = {true, false, pns.mantissa, pns.exponent};
-        if (pns.mantissa == 0) return n;
-        digits_form form{pns.mantissa, 1, pns.exponent, false};
-        for (; form.significand % 10 == 0; form.significand /= 10) ++form.exponent;
-        n.exact = magnitude != 0 && decimal_is_exact(body, form, magnitude);
-        n.underflowed = magnitude == 0;
         return n;
     }
     if (!out_of_range && magnitude != 0 && provably_inexact(magnitude, body.size())) {

@@ -47,6 +47,27 @@ constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
     return powers;
 }();
 
+// Divisibility by 5^k without a division (Granlund and Montgomery): s is a
+// multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
+// (2^64 - 1) / 5^k, and that product is then the quotient.
+constexpr std::array<std::uint64_t, 28> inverse_powers_of_5 = [] {
+    std::array<std::uint64_t, 28> inverses{};
+    for (std::size_t k = 0; k < inverses.size(); ++k) {
+        const std::uint64_t odd = powers_of_5[k];
+        std::uint64_t inverse = odd;  // right in 3 bits; each step doubles them
+        for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
+        inverses[k] = inverse;
+    }
+    return inverses;
+}();
+
+constexpr std::array<std::uint64_t, 28> largest_multiple_quotient = [] {
+    std::array<std::uint64_t, 28> limits{};
+    for (std::size_t k = 0; k < limits.size(); ++k) limits[k] = UINT64_MAX / powers_of_5[k];
+    return limits;
+}();
+static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
+
 // Every significant digit of a decimal text and its scale, so that the value
 // is digits * 10^exponent: for texts too long for 64 bits.
 struct long_decimal {
@@ -77,33 +98,28 @@ long_decimal long_decimal_of(std::string_view t) {
 
 }  // namespace
 
-// Whether the decimal `text` of form `d` equals x, for a finite nonzero x.
-bool decimal_is_exact(std::string_view text, const digits_form& d, double x) {
-    if (!d.long_text) {
-        const odd_form target = odd_form_of(x);
-        if (d.exponent >= 0) {
-            // s * 5^e * 2^e: 5^e alone passes 2^53 beyond e = 22.
-            if (d.exponent > 22) return false;
-            odd_form value = odd_form_of(d.significand, static_cast<int>(d.exponent));
-            if (__builtin_mul_overflow(value.odd, powers_of_5[static_cast<std::size_t>(d.exponent)],
-                                       &value.odd)) {
-                return false;
-            }
-            return same(value, target);
-        }
-        // s / 5^k / 2^k with s = s' * 2^a, s' odd: it is m * 2^e exactly
-        // when e = a - k and m * 5^k = s', a product where a division would
-        // be slower. 5^28 exceeds any s.
-        const long long k = -d.exponent;
-        if (k >= static_cast<long long>(powers_of_5.size())) return false;
-        const odd_form written = odd_form_of(d.significand, static_cast<int>(-k));
-        std::uint64_t scaled = 0;
-        if (written.exponent != target.exponent ||
-            __builtin_mul_overflow(target.odd, powers_of_5[static_cast<std::size_t>(k)], &scaled)) {
-            return false;
-        }
-        return scaled == written.odd;
+bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
+    if (s == 0) return true;
+    constexpr std::uint64_t widest_odd = std::uint64_t{1} << 53;  // 53 significant bits
+    if (exponent >= 0) {
+        // s * 10^e = odd(s) * 5^e * 2^(...): 5^e alone passes 2^53 beyond e = 22.
+        if (exponent > 22) return false;
+        std::uint64_t odd = 0;
+        return !__builtin_mul_overflow(s >> std::countr_zero(s),
+                                       powers_of_5[static_cast<std::size_t>(exponent)], &odd) &&
+               odd < widest_odd;
     }
+    // s / 10^k = (s / 5^k) * 2^-k: 5^k must divide s, and 5^28 exceeds any s.
+    const auto k = static_cast<std::size_t>(-exponent);
+    if (k >= powers_of_5.size()) return false;
+    const std::uint64_t quotient = s * inverse_powers_of_5[k];
+    if (quotient > largest_multiple_quotient[k]) return false;  // 5^k does not divide s
+    return quotient >> std::countr_zero(quotient) < widest_odd;
+}
+
+// Whether the decimal `text` of form `d` equals x, its nearest binary64.
+bool decimal_is_exact(std::string_view text, const digits_form& d, double x) {
+    if (!d.long_text) return short_decimal_is_exact(d.significand, d.exponent);
     // Long texts. x = m * 2^e (m odd) has a finite decimal expansion whose
     // last nonzero digit stands at 10^e when e < 0, and at 10^t, t the
     // number of factors 10 in m * 2^e, otherwise. The text equals x when

@@ -39,7 +39,10 @@ std::size_t scan_hex_digits(std::string_view t, digits_form& d);
 // ties to even; infinity past the range.
 double nearest_binary64(const fast_float::parsed_number_string& pns);
 
-// Whether the decimal `text` of form `d` equals x, for a finite nonzero x.
+// Whether s * 10^exponent is a binary64, from the digits alone.
+bool short_decimal_is_exact(std::uint64_t s, long long exponent);
+// Whether the decimal `text` of form `d` equals x, its nearest binary64,
+// for a finite nonzero x.
 bool decimal_is_exact(std::string_view text, const digits_form& d, double x);
 // Whether hexadecimal digits of form `h` (exponent in bits) equal x.
 bool hex_is_exact(const digits_form& h, double x);
