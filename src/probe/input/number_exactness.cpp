@@ -50,20 +50,24 @@ constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
 // Divisibility by 5^k without a division (Granlund and Montgomery): s is a
 // multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
 // (2^64 - 1) / 5^k, and that product is then the quotient.
+// The inverse of an odd number modulo 2^64 by Newton's iteration: the
+// number is its own inverse in 3 bits, and each step doubles them.
+constexpr std::uint64_t inverse_of(std::uint64_t odd) {
+    std::uint64_t inverse = odd;
+    for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
 constexpr std::array<std::uint64_t, 28> inverse_powers_of_5 = [] {
     std::array<std::uint64_t, 28> inverses{};
-    for (std::size_t k = 0; k < inverses.size(); ++k) {
-        const std::uint64_t odd = powers_of_5[k];
-        std::uint64_t inverse = odd;  // right in 3 bits; each step doubles them
-        for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
-        inverses[k] = inverse;
-    }
+    std::transform(powers_of_5.begin(), powers_of_5.end(), inverses.begin(), inverse_of);
     return inverses;
 }();
 
 constexpr std::array<std::uint64_t, 28> largest_multiple_quotient = [] {
     std::array<std::uint64_t, 28> limits{};
-    for (std::size_t k = 0; k < limits.size(); ++k) limits[k] = UINT64_MAX / powers_of_5[k];
+    std::transform(powers_of_5.begin(), powers_of_5.end(), limits.begin(),
+                   [](std::uint64_t power) { return UINT64_MAX / power; });
     return limits;
 }();
 static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
