@@ -44,7 +44,7 @@ public:
         ++count_;
         const auto place = static_cast<std::uint64_t>(exponent - lowest_);
         if (place < buckets_.size() && not_decimal_.empty()) {
-            add_to(buckets_[place], negative, significand);
+            add_to(buckets_[static_cast<std::size_t>(place)], negative, significand);
         } else if (not_decimal_.empty()) {
             add_digits(negative, significand, exponent);
         }
