@@ -42,10 +42,11 @@ public:
     // Inline where its bucket exists, as it does for nearly every number.
     void add(bool negative, std::uint64_t significand, long long exponent) {
         ++count_;
+        if (!not_decimal_.empty()) return;
         const auto place = static_cast<std::uint64_t>(exponent - lowest_);
-        if (place < buckets_.size() && not_decimal_.empty()) {
+        if (place < buckets_.size()) {
             add_to(buckets_[static_cast<std::size_t>(place)], negative, significand);
-        } else if (not_decimal_.empty()) {
+        } else {
             add_digits(negative, significand, exponent);
         }
     }

@@ -47,9 +47,6 @@ constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
     return powers;
 }();
 
-// Divisibility by 5^k without a division (Granlund and Montgomery): s is a
-// multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
-// (2^64 - 1) / 5^k, and that product is then the quotient.
 // The inverse of an odd number modulo 2^64 by Newton's iteration: the
 // number is its own inverse in 3 bits, and each step doubles them.
 constexpr std::uint64_t inverse_of(std::uint64_t odd) {
@@ -58,6 +55,9 @@ constexpr std::uint64_t inverse_of(std::uint64_t odd) {
     return inverse;
 }
 
+// Divisibility by 5^k without a division (Granlund and Montgomery): s is a
+// multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
+// (2^64 - 1) / 5^k, and that product is then the quotient.
 constexpr std::array<std::uint64_t, 28> inverse_powers_of_5 = [] {
     std::array<std::uint64_t, 28> inverses{};
     std::transform(powers_of_5.begin(), powers_of_5.end(), inverses.begin(), inverse_of);
