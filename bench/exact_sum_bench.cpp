@@ -26,6 +26,7 @@
 #include "exact_sum.h"
 #include "input.h"
 #include "number.h"
+#include "number_fast.h"
 #include "permutations.h"
 #include "sum.h"
 
@@ -175,8 +176,8 @@ void BM_fast_float(benchmark::State& state) {
 void BM_parse_number(benchmark::State& state) {
     convert_alone(state, [](const char* p, const char* end, double& x) {
         std::size_t length = 0;
-        x = probe::parse_number_prefix(std::string_view(p, static_cast<std::size_t>(end - p)),
-                                       length)
+        x = probe::parse_number_prefix_fast(std::string_view(p, static_cast<std::size_t>(end - p)),
+                                            length)
                 .value;
         return p + length;
     });

@@ -2,16 +2,19 @@
 // conversion: every text the reader takes must be the value MPFR reads,
 // rounded to binary64 with its subnormals, and exact exactly when MPFR's
 // rounding was. (glibc's strtod would not do: it rounds some hexadecimal
-// subnormals wrongly, as 0x0CCCCCCCCCCCCCCp-1078.)
+// subnormals wrongly, as 0x0CCCCCCCCCCCCCCp-1078.) The reader's inline
+// lane must read every prefix as the full parser does.
 #include <mpfr.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "number.h"
+#include "number_fast.h"
 
 namespace {
 
@@ -61,6 +64,21 @@ bool exponent_too_long(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    std::size_t full_length = 0;
+    std::size_t fast_length = 0;
+    const probe::number full = probe::parse_number_prefix(text, full_length);
+    const probe::number fast = probe::parse_number_prefix_fast(text, fast_length);
+    require(fast.status == full.status);
+    if (full.status != probe::number_status::not_a_number) {
+        require(fast_length == full_length);
+        require(std::memcmp(&fast.value, &full.value, sizeof full.value) == 0 ||
+                (std::isnan(fast.value) && std::isnan(full.value)));
+        require(fast.exact == full.exact && fast.underflowed == full.underflowed);
+        require(fast.written.known == full.written.known &&
+                fast.written.negative == full.written.negative &&
+                fast.written.significand == full.written.significand &&
+                fast.written.exponent == full.written.exponent);
+    }
     const probe::number n = probe::parse_number(text);
     if (n.status == probe::number_status::not_a_number) return 0;
     if (text.find('\0') != std::string::npos) std::abort();  // never a number

@@ -6,6 +6,7 @@
 
 #include "bits.h"
 #include "number.h"
+#include "number_fast.h"
 
 namespace {
 
@@ -32,6 +33,28 @@ TEST_P(ParseNumber, ValueAndExactness) {
     EXPECT_EQ(of(n.value), c.value);
     EXPECT_EQ(n.exact, c.exact);
     EXPECT_EQ(n.underflowed, c.underflowed);
+}
+
+// The reader's inline lane reads every text, whole or as a prefix, to the
+// same number and length as the full parser.
+TEST_P(ParseNumber, InlineLaneAgrees) {
+    const std::string& text = GetParam().text;
+    for (const std::string& t : {text, text + "\n", text + "x"}) {
+        std::size_t full_length = 0;
+        std::size_t fast_length = 0;
+        const probe::number full = probe::parse_number_prefix(t, full_length);
+        const probe::number fast = probe::parse_number_prefix_fast(t, fast_length);
+        ASSERT_EQ(fast.status, full.status) << t;
+        if (full.status == number_status::not_a_number) continue;
+        EXPECT_EQ(fast_length, full_length) << t;
+        EXPECT_EQ(of(fast.value), of(full.value)) << t;
+        EXPECT_EQ(fast.exact, full.exact) << t;
+        EXPECT_EQ(fast.underflowed, full.underflowed) << t;
+        EXPECT_EQ(fast.written.known, full.written.known) << t;
+        EXPECT_EQ(fast.written.negative, full.written.negative) << t;
+        EXPECT_EQ(fast.written.significand, full.written.significand) << t;
+        EXPECT_EQ(fast.written.exponent, full.written.exponent) << t;
+    }
 }
 
 // clang-format off
@@ -61,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(Decimal, ParseNumber, testing::Values(
     number_case{"-1e-400", number_status::ok, minus_zero, false, true},
     number_case{"1e400", number_status::too_large, 0, false},
     number_case{"-1.8e308", number_status::too_large, 0, false},
-    number_case{"1.7976931348623157e308", number_status::ok, max_finite, false}),
+    number_case{"1.7976931348623157e308", number_status::ok, max_finite, false},
+    // Prices and measurements, which the inline lane converts by one quotient.
+    number_case{"123.45", number_status::ok, 0x405EDCCCCCCCCCCD, false},
+    number_case{"-2.50", number_status::ok, 0xC004000000000000, true},
+    number_case{"5.", number_status::ok, 0x4014000000000000, true},
+    number_case{"-.5", number_status::ok, 0xBFE0000000000000, true},
+    number_case{"0.0000000000000000000001", number_status::ok, 0x3B5E392010175EE6, false},  // 1e-22
+    number_case{"12345678901234567890", number_status::ok, 0x43E56A95319D63E1, false}),  // 20 digits
     [](const testing::TestParamInfo<number_case>& param) { return "case" + std::to_string(param.index); });
 
 INSTANTIATE_TEST_SUITE_P(HexAndSpecial, ParseNumber, testing::Values(
@@ -80,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(HexAndSpecial, ParseNumber, testing::Values(
 INSTANTIATE_TEST_SUITE_P(NotNumbers, ParseNumber, testing::Values(
     number_case{"", number_status::not_a_number, 0, false},
     number_case{"-", number_status::not_a_number, 0, false},
+    number_case{".", number_status::not_a_number, 0, false},
+    number_case{"-.", number_status::not_a_number, 0, false},
+    number_case{"-x", number_status::not_a_number, 0, false},
     number_case{"abc", number_status::not_a_number, 0, false},
     number_case{"1e5x", number_status::not_a_number, 0, false},
     number_case{"1..2", number_status::not_a_number, 0, false},

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "number.h"
+#include "number_fast.h"
 #include "quoted.h"
 
 namespace probe {
@@ -77,21 +78,6 @@ std::string number_problem(const number& n, std::string_view token) {
 }
 
 std::string too_many_values() { return "more than " + std::to_string(max_values) + " values"; }
-
-bool add_number(const number& n, std::string_view text, std::vector<double>& values,
-                input_notes& notes) {
-    if (values.size() == max_values) return false;
-    values.push_back(n.value);
-    if (n.written.known) {
-        notes.decimal.add(n.written.negative, n.written.significand, n.written.exponent);
-    } else {
-        notes.decimal.add(text);
-    }
-    if (!n.exact) ++notes.rounded;
-    if (n.underflowed) ++notes.underflowed;
-    note_value(n.value, notes);
-    return true;
-}
 
 text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
                          std::string place)
@@ -320,15 +306,10 @@ bool text_reader::feed(std::string_view piece) {
             }
         }
         // The number is read where it starts; a separator must follow it.
-        std::size_t end = i;
-        number n;
-        if (format_.decimal_comma) {
-            end = token_end(i);
-        } else {
-            std::size_t length = 0;
-            n = parse_number_prefix(piece.substr(i), length);
-            end = i + length;
-        }
+        std::size_t length = 0;
+        number n =
+            format_.decimal_comma ? number{} : parse_number_prefix_fast(piece.substr(i), length);
+        std::size_t end = format_.decimal_comma ? token_end(i) : i + length;
         if (end < size && role_of(end) == role::token) {
             end = token_end(end);
             n = {};
@@ -342,6 +323,28 @@ bool text_reader::feed(std::string_view piece) {
             return true;
         }
         const std::string_view token = piece.substr(i, end - i);
+        const role after = role_of(end);
+        if (!format_.decimal_comma && n.status == number_status::ok && !word_joined_ &&
+            (after == role::newline || after == role::blank)) {
+            // The common case, a number alone before a blank or a line end,
+            // needs none of the steps for words joined by commas.
+            if (!add_number(n, token, values_, notes_)) {
+                error_ = too_many_values();
+                return false;
+            }
+            field_open_ = true;
+            ++line_values_;
+            column_ += end - i;
+            i = end;
+            if (after == role::newline && !delimited_) {
+                field_open_ = false;
+                line_values_ = 0;
+                ++line_;
+                column_ = 1;
+                ++i;
+            }
+            continue;
+        }
         if (!begin_value(token, line_, column_, piece[end] == ',')) return false;
         if (!(format_.decimal_comma ? take(token, line_, column_)
                                     : store(n, token, line_, column_)))

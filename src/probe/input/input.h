@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -168,12 +169,25 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
 std::string number_problem(const number& n, std::string_view token);
 std::string too_many_values();
 
-// Adds a value read from `text` to `values` and its notes; false when there
-// are max_values already.
-bool add_number(const number& n, std::string_view text, std::vector<double>& values,
-                input_notes& notes);
-
 // The notes for a value: subnormal, infinite or NaN.
 void note_value(double x, input_notes& notes);
+
+// Adds a value read from `text` to `values` and its notes; false when there
+// are max_values already. Inline: the reader calls it for every number.
+inline bool add_number(const number& n, std::string_view text, std::vector<double>& values,
+                       input_notes& notes) {
+    if (values.size() == max_values) return false;
+    values.push_back(n.value);
+    if (n.written.known) {
+        notes.decimal.add(n.written.negative, n.written.significand, n.written.exponent);
+    } else {
+        notes.decimal.add(text);
+    }
+    if (!n.exact) ++notes.rounded;
+    if (n.underflowed) ++notes.underflowed;
+    // Most values are normal or zero, which have no note.
+    if (!std::isnormal(n.value) && n.value != 0) note_value(n.value, notes);
+    return true;
+}
 
 }  // namespace probe

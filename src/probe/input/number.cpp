@@ -44,9 +44,7 @@ number settle(const digits_form& form, double magnitude, bool out_of_range, int 
 }
 
 // Decimal digits, as fast_float scans them (its parse_number_string, inline
-// from its headers). Up to 19 significant digits, that scan's significand
-// and exponent serve the conversion, the exactness proof and the decimal
-// sum, so the text is read once; longer text is scanned again in full.
+// from its headers).
 number decimal_number(std::string_view t, std::size_t& taken) {
     const char* const first = t.data();
     const fast_float::parsed_number_string pns =
@@ -54,26 +52,7 @@ number decimal_number(std::string_view t, std::size_t& taken) {
     if (!pns.valid) return {};
     const std::string_view body = t.substr(0, static_cast<std::size_t>(pns.lastmatch - first));
     taken = body.size();
-    const double magnitude = nearest_binary64(pns);
-    const bool out_of_range = std::isinf(magnitude);
-    if (!pns.too_many_digits && !out_of_range && pns.exponent >= -farthest_exponent &&
-        pns.exponent <= farthest_exponent) {
-        // Exactness is the digits' own, so it does not wait for the conversion.
-        number n{number_status::ok, magnitude, short_decimal_is_exact(pns.mantissa, pns.exponent),
-                 pns.mantissa != 0 && magnitude == 0};
-        n.written = {true, false, pns.mantissa, pns.exponent};
-        return n;
-    }
-    if (!out_of_range && magnitude != 0 && provably_inexact(magnitude, body.size())) {
-        return {number_status::ok, magnitude, false, false};
-    }
-    digits_form form;
-    const std::size_t scanned = scan_decimal_digits(body, form);
-    long long exponent = 0;
-    if (scanned + scan_exponent(body.substr(scanned), 'e', exponent) != body.size()) return {};
-    form.exponent += exponent;
-    return settle(form, magnitude, out_of_range, 1,
-                  [&] { return decimal_is_exact(body, form, magnitude); });
+    return decimal_from_scan(pns, body);
 }
 
 // C99 hexadecimal digits after "0x", which the C++ library converts;
@@ -99,6 +78,46 @@ number hex_number(std::string_view t, std::size_t& taken) {
 
 }  // namespace
 
+namespace number_stages {
+
+// Signed as the scan found it. Up to 19 significant digits, the scan's significand and exponent
+// serve the conversion, the exactness proof and the decimal sum, so the text is read once; longer
+// text is scanned again in full.
+number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body) {
+    const double magnitude = nearest_binary64(pns);
+    const bool out_of_range = std::isinf(magnitude);
+    if (!pns.too_many_digits && !out_of_range && pns.exponent >= -farthest_exponent &&
+        pns.exponent <= farthest_exponent) {
+        // Exactness is the digits' own, so it does not wait for the conversion.
+        return {number_status::ok,
+                pns.negative ? -magnitude : magnitude,
+                short_decimal_is_exact(pns.mantissa, pns.exponent),
+                pns.mantissa != 0 && magnitude == 0,
+                {true, pns.negative, pns.mantissa, pns.exponent}};
+    }
+    if (!out_of_range && magnitude != 0 && provably_inexact(magnitude, body.size())) {
+        return {number_status::ok,
+                pns.negative ? -magnitude : magnitude,
+                false,
+                false,
+                {false, pns.negative, 0, 0}};
+    }
+    digits_form form;
+    const std::size_t scanned = scan_decimal_digits(body, form);
+    long long exponent = 0;
+    if (scanned + scan_exponent(body.substr(scanned), 'e', exponent) != body.size()) return {};
+    form.exponent += exponent;
+    number n = settle(form, magnitude, out_of_range, 1,
+                      [&] { return decimal_is_exact(body, form, magnitude); });
+    if (pns.negative) {  // a rare path: long text, far exponents
+        n.value = -n.value;
+        n.written.negative = true;
+    }
+    return n;
+}
+
+}  // namespace number_stages
+
 number parse_number_prefix(std::string_view text, std::size_t& length) {
     length = 0;
     std::size_t sign = 0;
@@ -113,12 +132,16 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
         sign = minus_sign.size();
     }
     const std::string_view rest = text.substr(sign);
-    const auto with_sign = [&](number n, std::size_t taken) {
-        if (n.status == number_status::not_a_number) return n;
+    // Built whole rather than changed in place: a copy that reads a number
+    // just stored field by field would wait for the stores.
+    const auto with_sign = [&](const number& n, std::size_t taken) -> number {
+        if (n.status == number_status::not_a_number) return {};
         length = sign + taken;
-        if (negative) n.value = -n.value;
-        n.written.negative = negative;
-        return n;
+        return {n.status,
+                negative ? -n.value : n.value,
+                n.exact,
+                n.underflowed,
+                {n.written.known, negative, n.written.significand, n.written.exponent}};
     };
 
     // Words only where a letter starts the text: most numbers start with a digit.

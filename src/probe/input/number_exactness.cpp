@@ -37,41 +37,6 @@ odd_form odd_form_of(std::uint64_t integer, int exponent) {
 
 bool same(odd_form a, odd_form b) { return a.odd == b.odd && a.exponent == b.exponent; }
 
-constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
-    std::array<std::uint64_t, 28> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& p : powers) {
-        p = power;
-        power *= 5;
-    }
-    return powers;
-}();
-
-// The inverse of an odd number modulo 2^64 by Newton's iteration: the
-// number is its own inverse in 3 bits, and each step doubles them.
-constexpr std::uint64_t inverse_of(std::uint64_t odd) {
-    std::uint64_t inverse = odd;
-    for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
-    return inverse;
-}
-
-// Divisibility by 5^k without a division (Granlund and Montgomery): s is a
-// multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
-// (2^64 - 1) / 5^k, and that product is then the quotient.
-constexpr std::array<std::uint64_t, 28> inverse_powers_of_5 = [] {
-    std::array<std::uint64_t, 28> inverses{};
-    std::transform(powers_of_5.begin(), powers_of_5.end(), inverses.begin(), inverse_of);
-    return inverses;
-}();
-
-constexpr std::array<std::uint64_t, 28> largest_multiple_quotient = [] {
-    std::array<std::uint64_t, 28> limits{};
-    std::transform(powers_of_5.begin(), powers_of_5.end(), limits.begin(),
-                   [](std::uint64_t power) { return UINT64_MAX / power; });
-    return limits;
-}();
-static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
-
 // Every significant digit of a decimal text and its scale, so that the value
 // is digits * 10^exponent: for texts too long for 64 bits.
 struct long_decimal {
@@ -101,25 +66,6 @@ long_decimal long_decimal_of(std::string_view t) {
 }
 
 }  // namespace
-
-bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
-    if (s == 0) return true;
-    constexpr std::uint64_t widest_odd = std::uint64_t{1} << 53;  // 53 significant bits
-    if (exponent >= 0) {
-        // s * 10^e = odd(s) * 5^e * 2^(...): 5^e alone passes 2^53 beyond e = 22.
-        if (exponent > 22) return false;
-        std::uint64_t odd = 0;
-        return !__builtin_mul_overflow(s >> std::countr_zero(s),
-                                       powers_of_5[static_cast<std::size_t>(exponent)], &odd) &&
-               odd < widest_odd;
-    }
-    // s / 10^k = (s / 5^k) * 2^-k: 5^k must divide s, and 5^28 exceeds any s.
-    const auto k = static_cast<std::size_t>(-exponent);
-    if (k >= powers_of_5.size()) return false;
-    const std::uint64_t quotient = s * inverse_powers_of_5[k];
-    if (quotient > largest_multiple_quotient[k]) return false;  // 5^k does not divide s
-    return quotient >> std::countr_zero(quotient) < widest_odd;
-}
 
 // Whether the decimal `text` of form `d` equals x, its nearest binary64.
 bool decimal_is_exact(std::string_view text, const digits_form& d, double x) {

@@ -7,9 +7,14 @@
 
 #include <fast_float/fast_float.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "number.h"
 
 namespace probe::number_stages {
 
@@ -39,8 +44,72 @@ std::size_t scan_hex_digits(std::string_view t, digits_form& d);
 // ties to even; infinity past the range.
 double nearest_binary64(const fast_float::parsed_number_string& pns);
 
-// Whether s * 10^exponent is a binary64, from the digits alone.
-bool short_decimal_is_exact(std::uint64_t s, long long exponent);
+namespace divisibility {
+
+inline constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
+    std::array<std::uint64_t, 28> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+// The inverse of an odd number modulo 2^64 by Newton's iteration: the
+// number is its own inverse in 3 bits, and each step doubles them.
+constexpr std::uint64_t inverse_of(std::uint64_t odd) {
+    std::uint64_t inverse = odd;
+    for (int step = 0; step < 5; ++step) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+// Divisibility by 5^k without a division (Granlund and Montgomery): s is a
+// multiple of 5^k exactly when s * 5^-k (mod 2^64) is at most
+// (2^64 - 1) / 5^k, and that product is then the quotient.
+inline constexpr std::array<std::uint64_t, 28> inverse_powers_of_5 = [] {
+    std::array<std::uint64_t, 28> inverses{};
+    std::transform(powers_of_5.begin(), powers_of_5.end(), inverses.begin(), inverse_of);
+    return inverses;
+}();
+
+inline constexpr std::array<std::uint64_t, 28> largest_multiple_quotient = [] {
+    std::array<std::uint64_t, 28> limits{};
+    std::transform(powers_of_5.begin(), powers_of_5.end(), limits.begin(),
+                   [](std::uint64_t power) { return UINT64_MAX / power; });
+    return limits;
+}();
+static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
+
+}  // namespace divisibility
+
+// Whether s * 10^exponent is a binary64, from the digits alone. Inline: the
+// reader asks it of nearly every number.
+inline bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
+    if (s == 0) return true;
+    constexpr std::uint64_t widest_odd = std::uint64_t{1} << 53;  // 53 significant bits
+    if (exponent >= 0) {
+        // s * 10^e = odd(s) * 5^e * 2^(...): 5^e alone passes 2^53 beyond e = 22.
+        if (exponent > 22) return false;
+        std::uint64_t odd = 0;
+        return !__builtin_mul_overflow(
+                   s >> std::countr_zero(s),
+                   divisibility::powers_of_5[static_cast<std::size_t>(exponent)], &odd) &&
+               odd < widest_odd;
+    }
+    // s / 10^k = (s / 5^k) * 2^-k: 5^k must divide s, and 5^28 exceeds any s.
+    const auto k = static_cast<std::size_t>(-exponent);
+    if (k >= divisibility::powers_of_5.size()) return false;
+    const std::uint64_t quotient = s * divisibility::inverse_powers_of_5[k];
+    if (quotient > divisibility::largest_multiple_quotient[k])
+        return false;  // 5^k does not divide s
+    return quotient >> std::countr_zero(quotient) < widest_odd;
+}
+
+// The number of decimal text from fast_float's scan of it, `body` being its
+// digits without the sign: its value, exactness and digits as written.
+number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body);
+
 // Whether the decimal `text` of form `d` equals x, its nearest binary64,
 // for a finite nonzero x.
 bool decimal_is_exact(std::string_view text, const digits_form& d, double x);

@@ -1,0 +1,54 @@
+// parse_number_prefix with the reader's common case inline. Decimal text
+// that starts with a digit, a '.' or a '-' is scanned by fast_float inline
+// (its parse_number_string); where Clinger's fast path applies (the digits
+// and the power of ten both exact binary64, so one product or quotient
+// rounds correctly), as for prices, counts and measurements, the value and
+// its exactness follow inline too. Every other form (words, hexadecimal,
+// '+', U+2212) goes to parse_number_prefix itself, which reads every text
+// this reads to the same number.
+#pragma once
+
+#include <fast_float/fast_float.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "number.h"
+#include "number_stages.h"
+
+namespace probe {
+
+// Each return builds the caller's number in place: a copy of one just
+// stored field by field would wait for the stores.
+[[gnu::always_inline]] inline number parse_number_prefix_fast(std::string_view text,
+                                                              std::size_t& length) {
+    using format = fast_float::binary_format<double>;
+    if (text.empty() || !(number_stages::is_digit(text[0]) || text[0] == '.' || text[0] == '-'))
+        return parse_number_prefix(text, length);
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    const fast_float::parsed_number_string pns =
+        fast_float::parse_number_string(first, last, fast_float::parse_options{});
+    // Not a decimal number, or "0x" that goes on as hexadecimal.
+    if (!pns.valid || (pns.lastmatch != last && (*pns.lastmatch | 0x20) == 'x'))
+        return parse_number_prefix(text, length);
+    length = static_cast<std::size_t>(pns.lastmatch - first);
+    if (format::min_exponent_fast_path() <= pns.exponent &&
+        pns.exponent <= format::max_exponent_fast_path() && !pns.too_many_digits &&
+        pns.mantissa <= format::max_mantissa_fast_path() &&
+        fast_float::detail::rounds_to_nearest()) {
+        const auto digits = static_cast<double>(pns.mantissa);
+        const double power =
+            format::exact_power_of_ten(pns.exponent < 0 ? -pns.exponent : pns.exponent);
+        const double magnitude = pns.exponent < 0 ? digits / power : digits * power;
+        return {number_status::ok,
+                pns.negative ? -magnitude : magnitude,
+                number_stages::short_decimal_is_exact(pns.mantissa, pns.exponent),
+                false,
+                {true, pns.negative, pns.mantissa, pns.exponent}};
+    }
+    const std::size_t sign = pns.negative ? 1 : 0;
+    return number_stages::decimal_from_scan(pns, text.substr(sign, length - sign));
+}
+
+}  // namespace probe
