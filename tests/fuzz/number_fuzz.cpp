@@ -6,11 +6,11 @@
 // lane must read every prefix as the full parser does.
 #include <mpfr.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "number.h"
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(fast.status == full.status);
     if (full.status != probe::number_status::not_a_number) {
         require(fast_length == full_length);
-        require(std::memcmp(&fast.value, &full.value, sizeof full.value) == 0 ||
+        require(std::bit_cast<std::uint64_t>(fast.value) ==
+                    std::bit_cast<std::uint64_t>(full.value) ||
                 (std::isnan(fast.value) && std::isnan(full.value)));
         require(fast.exact == full.exact && fast.underflowed == full.underflowed);
         require(fast.written.known == full.written.known &&
