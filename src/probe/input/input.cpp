@@ -197,6 +197,13 @@ bool text_reader::end_word() {
                     "one column of a table, or --all-fields if the commas separate values");
 }
 
+void text_reader::next_line() {
+    field_open_ = false;
+    line_values_ = 0;
+    ++line_;
+    column_ = 1;
+}
+
 bool text_reader::end_line() {
     if (!field_open_ && delimiter_column_ != 0) {
         if (!format_.skip_empty) {
@@ -277,14 +284,8 @@ bool text_reader::feed(std::string_view piece) {
             case role::newline:
                 if (word_values_ != 0 && !end_word()) return false;
                 // A line without delimiters is no table and has no empty field.
-                if (delimited_) {
-                    if (!end_line()) return false;
-                } else {
-                    field_open_ = false;
-                    line_values_ = 0;
-                }
-                ++line_;
-                column_ = 1;
+                if (delimited_ && !end_line()) return false;
+                next_line();
                 ++i;
                 continue;
             case role::delimiter:
@@ -332,16 +333,14 @@ bool text_reader::feed(std::string_view piece) {
                 error_ = too_many_values();
                 return false;
             }
-            field_open_ = true;
-            ++line_values_;
             column_ += end - i;
             i = end;
             if (after == role::newline && !delimited_) {
-                field_open_ = false;
-                line_values_ = 0;
-                ++line_;
-                column_ = 1;
+                next_line();
                 ++i;
+            } else {
+                field_open_ = true;
+                ++line_values_;
             }
             continue;
         }

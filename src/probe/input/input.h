@@ -71,6 +71,7 @@ private:
     bool delimiter(char c);
     bool end_word();
     bool end_line();
+    void next_line();  // the next line starts, with no field open
     bool fail(std::size_t line, std::size_t column, const std::string& what);
 
     std::vector<double>& values_;
