@@ -80,9 +80,9 @@ number hex_number(std::string_view t, std::size_t& taken) {
 
 namespace number_stages {
 
-// Signed as the scan found it. Up to 19 significant digits, the scan's significand and exponent
-// serve the conversion, the exactness proof and the decimal sum, so the text is read once; longer
-// text is scanned again in full.
+// Signed as the scan found it. Up to 19 significant digits, the scan's
+// significand and exponent serve the conversion, the exactness proof and
+// the decimal sum, so the text is read once; longer text is scanned again.
 number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body) {
     const double magnitude = nearest_binary64(pns);
     const bool out_of_range = std::isinf(magnitude);

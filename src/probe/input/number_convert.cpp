@@ -12,21 +12,13 @@ namespace probe::number_stages {
 // the decimal sum, so the conversion starts from them, not from the text.
 double nearest_binary64(const fast_float::parsed_number_string& pns) {
     using format = fast_float::binary_format<double>;
-    if (format::min_exponent_fast_path() <= pns.exponent &&
-        pns.exponent <= format::max_exponent_fast_path() && !pns.too_many_digits) {
-        if (fast_float::detail::rounds_to_nearest()) {
-            if (pns.mantissa <= format::max_mantissa_fast_path()) {
-                const auto value = static_cast<double>(pns.mantissa);
-                const double power =
-                    format::exact_power_of_ten(pns.exponent < 0 ? -pns.exponent : pns.exponent);
-                return pns.exponent < 0 ? value / power : value * power;
-            }
-        } else if (pns.exponent >= 0 &&
-                   pns.mantissa <= format::max_mantissa_fast_path(pns.exponent)) {
-            // Under another rounding mode only a product of exact factors is safe.
-            if (pns.mantissa == 0) return 0;
-            return static_cast<double>(pns.mantissa) * format::exact_power_of_ten(pns.exponent);
-        }
+    if (double magnitude = 0; clinger_fast_path(pns, magnitude)) return magnitude;
+    if (pns.exponent >= 0 && pns.exponent <= format::max_exponent_fast_path() &&
+        !pns.too_many_digits && pns.mantissa <= format::max_mantissa_fast_path(pns.exponent) &&
+        !fast_float::detail::rounds_to_nearest()) {
+        // Under another rounding mode only a product of exact factors is safe.
+        if (pns.mantissa == 0) return 0;
+        return static_cast<double>(pns.mantissa) * format::exact_power_of_ten(pns.exponent);
     }
     fast_float::adjusted_mantissa am =
         fast_float::compute_float<format>(pns.exponent, pns.mantissa);

@@ -22,7 +22,6 @@ namespace probe {
 // stored field by field would wait for the stores.
 [[gnu::always_inline]] inline number parse_number_prefix_fast(std::string_view text,
                                                               std::size_t& length) {
-    using format = fast_float::binary_format<double>;
     if (text.empty() || !(number_stages::is_digit(text[0]) || text[0] == '.' || text[0] == '-'))
         return parse_number_prefix(text, length);
     const char* const first = text.data();
@@ -33,14 +32,7 @@ namespace probe {
     if (!pns.valid || (pns.lastmatch != last && (*pns.lastmatch | 0x20) == 'x'))
         return parse_number_prefix(text, length);
     length = static_cast<std::size_t>(pns.lastmatch - first);
-    if (format::min_exponent_fast_path() <= pns.exponent &&
-        pns.exponent <= format::max_exponent_fast_path() && !pns.too_many_digits &&
-        pns.mantissa <= format::max_mantissa_fast_path() &&
-        fast_float::detail::rounds_to_nearest()) {
-        const auto digits = static_cast<double>(pns.mantissa);
-        const double power =
-            format::exact_power_of_ten(pns.exponent < 0 ? -pns.exponent : pns.exponent);
-        const double magnitude = pns.exponent < 0 ? digits / power : digits * power;
+    if (double magnitude = 0; number_stages::clinger_fast_path(pns, magnitude)) {
         return {number_status::ok,
                 pns.negative ? -magnitude : magnitude,
                 number_stages::short_decimal_is_exact(pns.mantissa, pns.exponent),

@@ -44,6 +44,23 @@ std::size_t scan_hex_digits(std::string_view t, digits_form& d);
 // ties to even; infinity past the range.
 double nearest_binary64(const fast_float::parsed_number_string& pns);
 
+// That magnitude by Clinger's fast path, where it applies: the digits and
+// the power of ten are both exact binary64, so under rounding to nearest
+// one product or quotient rounds correctly. Inline, as the reader's common
+// case; false elsewhere.
+inline bool clinger_fast_path(const fast_float::parsed_number_string& pns, double& magnitude) {
+    using format = fast_float::binary_format<double>;
+    if (pns.exponent < format::min_exponent_fast_path() ||
+        pns.exponent > format::max_exponent_fast_path() || pns.too_many_digits ||
+        pns.mantissa > format::max_mantissa_fast_path() || !fast_float::detail::rounds_to_nearest())
+        return false;
+    const auto digits = static_cast<double>(pns.mantissa);
+    const double power =
+        format::exact_power_of_ten(pns.exponent < 0 ? -pns.exponent : pns.exponent);
+    magnitude = pns.exponent < 0 ? digits / power : digits * power;
+    return true;
+}
+
 namespace divisibility {
 
 inline constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
