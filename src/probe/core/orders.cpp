@@ -42,33 +42,42 @@ constexpr int digit_bits = 8;
 // digit first through a scratch array of its size: passes without a branch
 // to mispredict or a chain of swaps to wait on, in cache.
 constexpr std::size_t lsd_most = std::size_t{1} << 17;
+// Larger inputs get a scratch array of this fraction of them (half a byte a
+// value), and are first split in place into groups of consecutive digits
+// that each fit in it.
+constexpr std::size_t scratch_fraction = 16;
 
-template <class Key>
-void sort_by_comparison(std::span<double> values, Key key) {
-    std::sort(values.begin(), values.end(), [&](double a, double b) { return key(a) < key(b); });
+// The sort orders values by their bits as unsigned integers, which are
+// their keys once each value is replaced by its key.
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+void sort_by_comparison(std::span<double> values) {
+    std::sort(values.begin(), values.end(),
+              [](double a, double b) { return bits_of(a) < bits_of(b); });
 }
 
-// Sorts values whose keys agree above bit `top`, a byte at a time from the
-// lowest, each pass stable.
-template <class Key>
-void lsd_radix_sort(std::span<double> values, Key key, int top, std::vector<double>& scratch) {
-    const std::size_t n = values.size();
-    if (n < radix_cutoff) return sort_by_comparison(values, key);
+// Sorts the n values at `a`, whose keys agree above bit `top`, a byte at a
+// time from the lowest, each pass stable, moving them between `a` and `b`;
+// returns which of the two holds them sorted.
+double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
+    if (n < radix_cutoff) {
+        sort_by_comparison(std::span<double>(a, n));
+        return a;
+    }
     constexpr std::size_t most_passes = 64 / digit_bits;
     const auto passes = static_cast<std::size_t>((top + digit_bits - 1) / digit_bits);
     constexpr std::size_t byte_mask = 0xFF;
     std::array<std::array<std::uint32_t, 256>, most_passes> count{};
-    for (const double x : values) {
-        const std::uint64_t k = key(x);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = bits_of(a[i]);
         for (std::size_t p = 0; p < passes; ++p) ++count[p][(k >> (p * digit_bits)) & byte_mask];
     }
-    if (scratch.size() < n) scratch.resize(n);
-    double* from = values.data();
-    double* to = scratch.data();
+    double* from = a;
+    double* to = b;
     for (std::size_t p = 0; p < passes; ++p) {
         const std::size_t shift = p * digit_bits;
         const auto byte = [&](double x) {
-            return static_cast<std::size_t>(key(x) >> shift) & byte_mask;
+            return static_cast<std::size_t>(bits_of(x) >> shift) & byte_mask;
         };
         // Every key has the same byte here: the pass would move nothing.
         if (count[p][byte(from[0])] == n) continue;
@@ -77,52 +86,170 @@ void lsd_radix_sort(std::span<double> values, Key key, int top, std::vector<doub
         for (std::size_t i = 0; i < n; ++i) to[next[byte(from[i])]++] = from[i];
         std::swap(from, to);
     }
-    if (from != values.data()) std::copy(from, from + n, values.data());
+    return from;
 }
 
-// Most significant digit first, in place (American flag sort).
-template <class Key>
-void radix_sort(std::span<double> values, Key key, int shift, int bits,
-                std::vector<double>& scratch) {
-    if (values.size() < radix_cutoff || shift < 0) return sort_by_comparison(values, key);
+// Sorts the n values at `a`, whose keys agree above bit `shift + bits`,
+// most significant digit first, moving them between `a` and `b`; returns
+// which of the two holds them sorted. Each value is moved to its digit's
+// bucket in the other array, out of place: stores that do not wait on each
+// other. Buckets that fit in cache are finished least significant byte
+// first, larger ones by the next digit the same way.
+double* msd_radix_sort(double* a, double* b, std::size_t n, int shift, int bits) {
+    if (n <= lsd_most) return lsd_radix_sort(a, b, n, shift + bits);
     const std::size_t buckets = std::size_t{1} << bits;
     const auto digit = [&](double x) {
-        return static_cast<std::size_t>(key(x) >> shift) & (buckets - 1);
+        return static_cast<std::size_t>(bits_of(x) >> shift) & (buckets - 1);
     };
-    // A bucket agrees on every bit from `shift` up.
-    const auto finish = [&](std::span<double> bucket) {
-        if (bucket.size() <= lsd_most) {
-            lsd_radix_sort(bucket, key, shift, scratch);
-        } else {
-            radix_sort(bucket, key, shift - digit_bits, digit_bits, scratch);
+    std::vector<std::size_t> next(buckets + 1);
+    for (std::size_t i = 0; i < n; ++i) ++next[digit(a[i]) + 1];
+    for (std::size_t d = 1; d <= buckets; ++d) next[d] += next[d - 1];
+    const std::vector<std::size_t> start(next.begin(), next.end());
+    for (std::size_t i = 0; i < n; ++i) b[next[digit(a[i])]++] = a[i];
+    // A bucket with one key throughout is sorted already.
+    if (shift == 0) return b;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        const std::size_t size = start[d + 1] - start[d];
+        if (size < 2) continue;
+        const double* sorted =
+            msd_radix_sort(b + start[d], a + start[d], size, shift - digit_bits, digit_bits);
+        if (sorted != b + start[d]) std::copy(sorted, sorted + size, b + start[d]);
+    }
+    return b;
+}
+
+// The same, leaving them sorted in `values`; `scratch` holds as many.
+void msd_radix_sort(std::span<double> values, int shift, int bits, std::span<double> scratch) {
+    const double* sorted =
+        msd_radix_sort(values.data(), scratch.data(), values.size(), shift, bits);
+    if (sorted != values.data()) std::copy(sorted, sorted + values.size(), values.data());
+}
+
+// Values a group gathers before they go back to memory as one block.
+constexpr std::size_t block_values = 512;
+
+// Rearranges `values` in place so that the values of each group g, those
+// with group_of(x) == g, lie from group_start[g] to group_start[g + 1], in
+// no particular order within it. Fewer than 256 groups.
+//  1. Each value is gathered in its group's buffer; a full buffer is
+//     written back as one block over values already read.
+//  2. The blocks are put in order of group, whole, by following cycles.
+//  3. Each group's blocks are moved up to its start, and its partly filled
+//     buffer written after them.
+//  Every step streams through memory: no value waits on where the one
+//  before it went, as it would in a chain of swaps.
+template <class GroupOf>
+void split_into_groups(std::span<double> values, GroupOf group_of,
+                       std::span<const std::size_t> group_start) {
+    const std::size_t groups = group_start.size() - 1;
+    std::vector<double> buffer(groups * block_values);
+    std::vector<std::size_t> filled(groups);
+    std::vector<std::uint8_t> block_group;
+    block_group.reserve(values.size() / block_values);
+    // Written never passes read: the buffers hold what is between them.
+    double* written = values.data();
+    for (const double x : values) {
+        const std::size_t g = group_of(x);
+        double* gathered = buffer.data() + g * block_values;
+        gathered[filled[g]++] = x;
+        if (filled[g] == block_values) {
+            written = std::copy(gathered, gathered + block_values, written);
+            block_group.push_back(static_cast<std::uint8_t>(g));
+            filled[g] = 0;
         }
+    }
+    // Where each block goes: its group's blocks in the order written.
+    std::vector<std::size_t> first_block(groups + 1);
+    for (const std::uint8_t g : block_group) ++first_block[g + 1];
+    for (std::size_t g = 1; g <= groups; ++g) first_block[g] += first_block[g - 1];
+    std::vector<std::size_t> target(block_group.size());
+    {
+        std::vector<std::size_t> next(first_block.begin(), first_block.end() - 1);
+        for (std::size_t b = 0; b < block_group.size(); ++b) target[b] = next[block_group[b]]++;
+    }
+    const auto block = [&](std::size_t b) { return values.data() + b * block_values; };
+    std::array<double, block_values> carried;
+    for (std::size_t b = 0; b < target.size(); ++b) {
+        if (target[b] == b) continue;
+        // The cycle through b: each block goes where it belongs and lifts
+        // the one there, until the one that belongs at b.
+        std::copy(block(b), block(b) + block_values, carried.begin());
+        std::size_t to = target[b];
+        target[b] = b;
+        while (to != b) {
+            std::swap_ranges(carried.begin(), carried.end(), block(to));
+            const std::size_t next = target[to];
+            target[to] = to;
+            to = next;
+        }
+        std::copy(carried.begin(), carried.end(), block(b));
+    }
+    // A group's place starts no earlier than its blocks now do: from the
+    // last group down, each moves only into places already emptied.
+    for (std::size_t g = groups; g-- > 0;) {
+        double* const place = values.data() + group_start[g];
+        std::copy_backward(block(first_block[g]), block(first_block[g + 1]),
+                           place + (first_block[g + 1] - first_block[g]) * block_values);
+        const double* gathered = buffer.data() + g * block_values;
+        std::copy(gathered, gathered + filled[g],
+                  place + (first_block[g + 1] - first_block[g]) * block_values);
+    }
+}
+
+// Sorts `values`, whose keys agree above bit `shift + bits`, most
+// significant digit first. Where they do not fit in `scratch`, they are
+// first split in place into groups of consecutive digits that do.
+void radix_sort(std::span<double> values, int shift, int bits, std::span<double> scratch) {
+    const std::size_t n = values.size();
+    if (n <= scratch.size()) return msd_radix_sort(values, shift, bits, scratch);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const auto digit = [&](double x) {
+        return static_cast<std::size_t>(bits_of(x) >> shift) & (buckets - 1);
     };
     std::vector<std::size_t> count(buckets);
     for (const double x : values) ++count[digit(x)];
-    // One bucket holds them all: nothing to move at this digit.
-    if (std::find(count.begin(), count.end(), values.size()) != count.end()) return finish(values);
-    std::vector<std::size_t> start(buckets + 1);
-    for (std::size_t b = 0; b < buckets; ++b) start[b + 1] = start[b] + count[b];
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    // Each value goes straight to its bucket's next free place, and the one
-    // it displaces goes on to its own, until the cycle closes.
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < start[b + 1]) {
-            double x = values[next[b]];
-            for (std::size_t d = digit(x); d != b; d = digit(x)) std::swap(x, values[next[d]++]);
-            values[next[b]++] = x;
-        }
+    // One digit holds them all: nothing to move at this one.
+    if (std::find(count.begin(), count.end(), n) != count.end()) {
+        if (shift == 0) return;  // every key is the same
+        return radix_sort(values, shift - digit_bits, digit_bits, scratch);
     }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        if (count[b] > 1) finish(values.subspan(start[b], count[b]));
+    // Each group is as many consecutive digits as fit in the scratch array,
+    // or one digit alone that does not; so there are fewer than
+    // 2 * n / scratch.size() + 1 groups.
+    std::vector<std::uint8_t> group_of(buckets);
+    std::vector<std::size_t> group_start{0};
+    std::size_t filled = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        if (filled != 0 && filled + count[d] > scratch.size()) {
+            group_start.push_back(group_start.back() + filled);
+            filled = 0;
+        }
+        group_of[d] = static_cast<std::uint8_t>(group_start.size() - 1);
+        filled += count[d];
+    }
+    group_start.push_back(n);
+    const std::size_t groups = group_start.size() - 1;
+    split_into_groups(
+        values, [&](double x) { return std::size_t{group_of[digit(x)]}; }, group_start);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const auto part = values.subspan(group_start[g], group_start[g + 1] - group_start[g]);
+        if (part.size() <= scratch.size()) {
+            msd_radix_sort(part, shift, bits, scratch);
+        } else if (shift != 0) {  // one digit: its keys agree from `shift` up
+            radix_sort(part, shift - digit_bits, digit_bits, scratch);
+        }
     }
 }
 
-template <class Key>
-void radix_sort(std::span<double> values, Key key) {
-    std::vector<double> scratch;
-    if (values.size() <= lsd_most) return lsd_radix_sort(values, key, 64, scratch);
-    radix_sort(values, key, 64 - first_digit_bits, first_digit_bits, scratch);
+// Each value is replaced by its key, once rather than on every pass, and
+// the key by its value once sorted.
+template <class Key, class ValueOfKey>
+void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
+    for (double& x : values) x = std::bit_cast<double>(key(x));
+    const std::size_t n = values.size();
+    std::vector<double> scratch(std::min(n, std::max(n / scratch_fraction, lsd_most)));
+    radix_sort(values, 64 - first_digit_bits, first_digit_bits, scratch);
+    for (double& x : values) x = value_of_key(bits_of(x));
 }
 
 // Puts `items` in the order, each standing for the value value_of(item):
@@ -131,9 +258,9 @@ void radix_sort(std::span<double> values, Key key) {
 // place, since equal keys are equal values, which any sort leaves alike.
 template <class T, class ValueOf>
 void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of) {
-    const auto sort_by = [&](auto key) {
+    const auto sort_by = [&](auto key, auto value_of_key) {
         if constexpr (std::is_same_v<T, double>) {
-            radix_sort(items, key);
+            radix_sort(items, key, value_of_key);
         } else {
             std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
                 return key(value_of(a)) < key(value_of(b));
@@ -148,12 +275,12 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
             break;
         case order_kind::ascending:
         case order_kind::descending:
-            sort_by([](double x) { return total_order_key(x); });
+            sort_by(total_order_key, value_of_total_order_key);
             if (order == order_kind::descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::abs_ascending:
         case order_kind::abs_descending:
-            sort_by([](double x) { return magnitude_key(x); });
+            sort_by(magnitude_key, value_of_magnitude_key);
             if (order == order_kind::abs_descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::shuffled: {

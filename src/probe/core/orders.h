@@ -19,6 +19,11 @@ constexpr std::uint64_t total_order_key(double x) {
     return (bits & sign_bit) != 0 ? ~bits : bits | sign_bit;
 }
 
+constexpr double value_of_total_order_key(std::uint64_t key) {
+    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    return std::bit_cast<double>((key & sign_bit) != 0 ? key & ~sign_bit : ~key);
+}
+
 // Keys in order of magnitude, a negative value before a positive one of the
 // same magnitude.
 constexpr std::uint64_t magnitude_key(double x) {
@@ -27,15 +32,21 @@ constexpr std::uint64_t magnitude_key(double x) {
     return (bits & ~sign_bit) << 1 | ((bits & sign_bit) != 0 ? 0 : 1);
 }
 
+constexpr double value_of_magnitude_key(std::uint64_t key) {
+    constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+    return std::bit_cast<double>(key >> 1 | ((key & 1) != 0 ? 0 : sign_bit));
+}
+
 // Writes `values` to `out` (of the same size) in the given order.
 //  - ascending follows total_order_key; descending is ascending reversed.
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
-//  Values are radix sorted by their keys: a first pass on the top 16 bits
-//  in place (American flag sort), then each bucket that fits in cache least
-//  significant byte first through a scratch array of its size, larger ones
-//  a byte at a time in place; std::sort for small buckets.
+//  Values are radix sorted by their keys through a scratch array of a
+//  sixteenth of them: split in place, a block at a time, into groups of
+//  top-16-bit digits that fit in it; each group distributed by those digits
+//  out of place into it; then each bucket least significant byte first, in
+//  cache; std::sort for small buckets.
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out);
 
