@@ -10,6 +10,8 @@
 #include "emulated_cpu.h"
 #include "fp_state.h"
 #include "sum.h"
+#include "x87_steps.h"
+#include "xmm_steps.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ TEST_P(KernelSums, GivesExactBits) {
 
     EXPECT_EQ(of(sum_fpu(run.data(), count)), c.fpu) << "sum_fpu";
     EXPECT_EQ(of(sum_xmm(run.data(), count)), c.xmm) << "sum_xmm";
+
+    // Two runs at once give each run's bits, whichever of the two it is:
+    // beside a run of zeros, the run upwards, or downwards from the end of
+    // its reverse.
+    const std::vector<double> zeros(run.size());
+    const std::vector<double> reversed(run.rbegin(), run.rend());
+    x87::extended registers[2]{};
+    x87::add_two_runs(registers, run.data(), zeros.data(), 1, count);
+    EXPECT_EQ(of(x87::to_binary64(registers[0])), c.fpu) << "x87 two runs, first";
+    EXPECT_EQ(of(x87::to_binary64(registers[1])), plus_zero) << "x87 two runs, first";
+    x87::extended downwards[2]{};
+    x87::add_two_runs(downwards, zeros.data(), &reversed.back(), -1, count);
+    EXPECT_EQ(of(x87::to_binary64(downwards[0])), plus_zero) << "x87 two runs, second";
+    EXPECT_EQ(of(x87::to_binary64(downwards[1])), c.fpu) << "x87 two runs, second";
+    double sums[2]{};
+    xmm::add_two_runs(sums, run.data(), zeros.data(), 1, count);
+    EXPECT_EQ(of(sums[0]), c.xmm) << "xmm two runs, first";
+    EXPECT_EQ(of(sums[1]), plus_zero) << "xmm two runs, first";
+    double sums_downwards[2]{};
+    xmm::add_two_runs(sums_downwards, zeros.data(), &reversed.back(), -1, count);
+    EXPECT_EQ(of(sums_downwards[0]), plus_zero) << "xmm two runs, second";
+    EXPECT_EQ(of(sums_downwards[1]), c.xmm) << "xmm two runs, second";
 
     for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(of(run[i]), c.run[i]) << "element " << i;
     EXPECT_EQ(fp_state::control_word(), control_word);
@@ -136,6 +160,12 @@ TEST(KernelContract, CountBelowOneReadsNothing) {
     for (const std::int32_t count : {0, -1, INT32_MIN}) {
         EXPECT_EQ(of(sum_fpu(nullptr, count)), plus_zero) << count;
         EXPECT_EQ(of(sum_xmm(nullptr, count)), plus_zero) << count;
+        x87::extended registers[2]{};
+        x87::add_two_runs(registers, nullptr, nullptr, 1, count);
+        EXPECT_EQ(of(x87::to_binary64(registers[1])), plus_zero) << count;
+        double sums[2]{};
+        xmm::add_two_runs(sums, nullptr, nullptr, 1, count);
+        EXPECT_EQ(of(sums[1]), plus_zero) << count;
     }
 }
 
@@ -169,6 +199,12 @@ TEST_P(KernelUnits, FollowOwnControls) {
     fp_state::set_mxcsr(c.mxcsr);
     EXPECT_EQ(of(sum_fpu(run.data(), count)), c.fpu) << "sum_fpu";
     EXPECT_EQ(of(sum_xmm(run.data(), count)), c.xmm) << "sum_xmm";
+    x87::extended registers[2]{};
+    x87::add_two_runs(registers, run.data(), run.data(), 1, count);
+    EXPECT_EQ(of(x87::to_binary64(registers[1])), c.fpu) << "x87 two runs";
+    double sums[2]{};
+    xmm::add_two_runs(sums, run.data(), run.data(), 1, count);
+    EXPECT_EQ(of(sums[1]), c.xmm) << "xmm two runs";
 }
 
 constexpr std::uint64_t two_minus_60 = 0x3C30000000000000;

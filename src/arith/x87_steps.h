@@ -33,4 +33,11 @@ extended add_run(const extended& sum, const double* values, std::int32_t count);
 // The same for the spilled sum: each partial sum stored to binary64.
 double add_run_stored(double sum, const double* values, std::int32_t count);
 
+// Two runs at once, sums[0] over `first` upwards and sums[1] from `second`
+// by `second_step` elements (1 upwards, -1 downwards), each the same bits as
+// add_run on its own. Two chains of additions keep the unit busy where one
+// waits out every addition's latency. A count below 1 changes nothing.
+void add_two_runs(extended sums[2], const double* first, const double* second,
+                  std::int32_t second_step, std::int32_t count);
+
 }  // namespace x87

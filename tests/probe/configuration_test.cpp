@@ -158,6 +158,17 @@ TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
                 if (largest_first) std::reverse(expected.begin(), expected.end());
                 EXPECT_EQ(bits_of(merged), bits_of(expected)) << count << " " << signs;
             }
+            std::vector<double> smallest_first;
+            std::vector<double> largest_first;
+            in_both_magnitude_orders(
+                ascending, [&](std::span<const double> smallest, std::span<const double> largest) {
+                    EXPECT_TRUE(!smallest.empty() && smallest.size() == largest.size());
+                    smallest_first.insert(smallest_first.end(), smallest.begin(), smallest.end());
+                    largest_first.insert(largest_first.end(), largest.begin(), largest.end());
+                });
+            EXPECT_EQ(bits_of(smallest_first), bits_of(by_magnitude)) << count << " " << signs;
+            std::reverse(largest_first.begin(), largest_first.end());
+            EXPECT_EQ(bits_of(largest_first), bits_of(by_magnitude)) << count << " " << signs;
         }
     }
 }

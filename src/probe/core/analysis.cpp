@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -47,69 +48,131 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     a.exact = exact_sum(values);
     a.magnitudes = exact_sum_of_magnitudes(values);
     a.rows.resize(configs.size());
-    // The rows of one order, from the values arranged in it.
+    std::vector<bool> done(configs.size());
+    const auto set_row = [&](std::size_t j, double result) {
+        a.rows[j] = row_of(configs[j], result, a.count, a.magnitudes, a.exact);
+        done[j] = true;
+    };
+    // The rows of one order not filled yet, from the values arranged in it.
     const auto fill = [&](order_kind order, std::uint64_t seed, std::span<const double> arranged) {
         for (std::size_t j = 0; j < configs.size(); ++j) {
-            if (configs[j].order != order ||
+            if (done[j] || configs[j].order != order ||
                 (order == order_kind::shuffled && configs[j].seed != seed))
                 continue;
-            a.rows[j] = row_of(configs[j], sum_in_unit(configs[j], arranged), a.count, a.magnitudes,
-                               a.exact);
+            set_row(j, sum_in_unit(configs[j], arranged));
         }
     };
     const auto wanted = [&](order_kind order) {
-        return std::any_of(configs.begin(), configs.end(),
-                           [order](const configuration& c) { return c.order == order; });
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (!done[j] && configs[j].order == order) return true;
+        }
+        return false;
     };
-    fill(order_kind::given, 0, values);
+    // The row not filled yet that sums as row j does, but in `order`, where
+    // the two can be summed at once.
+    const auto partner = [&](std::size_t j, order_kind order) -> std::optional<std::size_t> {
+        if (!two_running_sums::available(configs[j])) return std::nullopt;
+        for (std::size_t k = 0; k < configs.size(); ++k) {
+            configuration same = configs[k];
+            same.order = configs[j].order;
+            if (!done[k] && configs[k].order == order && same == configs[j]) return k;
+        }
+        return std::nullopt;
+    };
+    // The rows of `order`, and of its reverse those that can be summed
+    // alongside them: the values arranged in `order`, read both ways.
+    const auto fill_both_ways = [&](order_kind order, order_kind reverse,
+                                    std::span<const double> arranged) {
+        for (std::size_t j = 0; j < configs.size() && !arranged.empty(); ++j) {
+            if (done[j] || configs[j].order != order) continue;
+            const auto k = partner(j, reverse);
+            if (!k) continue;
+            two_running_sums sums(configs[j]);
+            sums.add(arranged, &arranged.back(), -1);
+            const auto [forward, backward] = sums.results();
+            set_row(j, forward);
+            set_row(*k, backward);
+        }
+        fill(order, 0, arranged);
+    };
+    // The magnitude orders, merged from the ascending values a piece of
+    // each at a time: rows of both that can be summed at once as two
+    // running sums, the rest one each.
+    const auto fill_magnitude_orders = [&](std::span<const double> ascending) {
+        struct one_row {
+            std::size_t row;
+            std::unique_ptr<running_sum> sum;
+        };
+        struct two_rows {
+            std::size_t smallest_first_row;
+            std::size_t largest_first_row;
+            two_running_sums sums;
+        };
+        std::vector<one_row> smallest_first;
+        std::vector<one_row> largest_first;
+        std::vector<two_rows> both;
+        std::vector<bool> taken(configs.size());
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (done[j] || taken[j] || configs[j].order != order_kind::abs_ascending) continue;
+            const auto k = partner(j, order_kind::abs_descending);
+            if (!k || taken[*k]) continue;
+            both.push_back({j, *k, two_running_sums(configs[j])});
+            taken[j] = taken[*k] = true;
+        }
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (done[j] || taken[j]) continue;
+            if (configs[j].order == order_kind::abs_ascending)
+                smallest_first.push_back({j, running_sum_of(configs[j])});
+            if (configs[j].order == order_kind::abs_descending)
+                largest_first.push_back({j, running_sum_of(configs[j])});
+        }
+        const auto add = [](std::vector<one_row>& rows, std::span<const double> piece) {
+            for (const one_row& r : rows) r.sum->add(piece);
+        };
+        if (!both.empty() || (!smallest_first.empty() && !largest_first.empty())) {
+            in_both_magnitude_orders(
+                ascending, [&](std::span<const double> smallest, std::span<const double> largest) {
+                    for (two_rows& r : both) r.sums.add(smallest, largest.data(), 1);
+                    add(smallest_first, smallest);
+                    add(largest_first, largest);
+                });
+        } else if (!smallest_first.empty() || !largest_first.empty()) {
+            auto& rows = smallest_first.empty() ? largest_first : smallest_first;
+            in_magnitude_order(ascending, smallest_first.empty(),
+                               [&](std::span<const double> piece) { add(rows, piece); });
+        }
+        for (const two_rows& r : both) {
+            const auto [smallest, largest] = r.sums.results();
+            set_row(r.smallest_first_row, smallest);
+            set_row(r.largest_first_row, largest);
+        }
+        for (const auto* rows : {&smallest_first, &largest_first}) {
+            for (const one_row& r : *rows) set_row(r.row, r.sum->result());
+        }
+    };
+    fill_both_ways(order_kind::given, order_kind::reversed, values);
     std::vector<double> shuffled;
     for (std::size_t i = 0; i < configs.size(); ++i) {
         const configuration& c = configs[i];
-        const auto same_seed = [&](const configuration& earlier) {
-            return earlier.order == order_kind::shuffled && earlier.seed == c.seed;
-        };
-        if (c.order != order_kind::shuffled ||
-            std::any_of(configs.begin(), configs.begin() + static_cast<std::ptrdiff_t>(i),
-                        same_seed))
-            continue;
+        if (done[i] || c.order != order_kind::shuffled) continue;
         shuffled.assign(values.begin(), values.end());
         arrange_in_place(order_kind::shuffled, c.seed, shuffled);
         fill(order_kind::shuffled, c.seed, shuffled);
     }
     shuffled = std::vector<double>();
-    // The values arranged in place: reversed, then ascending by one sort;
-    // the magnitude orders are merged from the ascending one a piece at a
-    // time, and descending is ascending reversed.
-    const auto fill_in_magnitude_order = [&](order_kind order) {
-        std::vector<std::size_t> rows;
-        std::vector<std::unique_ptr<running_sum>> sums;
-        for (std::size_t j = 0; j < configs.size(); ++j) {
-            if (configs[j].order != order) continue;
-            rows.push_back(j);
-            sums.push_back(running_sum_of(configs[j]));
-        }
-        in_magnitude_order(values, order == order_kind::abs_descending,
-                           [&](std::span<const double> piece) {
-                               for (const auto& sum : sums) sum->add(piece);
-                           });
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            a.rows[rows[k]] =
-                row_of(configs[rows[k]], sums[k]->result(), a.count, a.magnitudes, a.exact);
-        }
-    };
+    // The values arranged in place: reversed where a row still needs it,
+    // then ascending by one sort; the magnitude orders are merged from the
+    // ascending one a piece at a time, and descending is ascending reversed.
     if (wanted(order_kind::reversed)) {
         arrange_in_place(order_kind::reversed, 0, values);
         fill(order_kind::reversed, 0, values);
     }
-    const bool sorted_wanted = wanted(order_kind::ascending) || wanted(order_kind::descending) ||
-                               wanted(order_kind::abs_ascending) ||
-                               wanted(order_kind::abs_descending);
-    if (!sorted_wanted) return a;
+    if (!wanted(order_kind::ascending) && !wanted(order_kind::descending) &&
+        !wanted(order_kind::abs_ascending) && !wanted(order_kind::abs_descending))
+        return a;
     arrange_in_place(order_kind::ascending, 0, values);
-    fill(order_kind::ascending, 0, values);
-    for (const order_kind order : {order_kind::abs_ascending, order_kind::abs_descending}) {
-        if (wanted(order)) fill_in_magnitude_order(order);
-    }
+    fill_both_ways(order_kind::ascending, order_kind::descending, values);
+    fill_magnitude_orders(values);
     if (wanted(order_kind::descending)) {
         arrange_in_place(order_kind::reversed, 0, values);
         fill(order_kind::descending, 0, values);

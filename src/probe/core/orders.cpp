@@ -305,57 +305,103 @@ void arrange(order_kind order, std::uint64_t seed, std::span<const double> value
     arrange_in_place(order, seed, out);
 }
 
+namespace {
+
+// Values taken from a merge at a time.
+constexpr std::size_t merge_piece = 4096;
+
+// The values of an ascending array in order of magnitude, taken a piece at
+// a time: its negative run read backwards merged with its positive run.
+class magnitude_merge {
+public:
+    magnitude_merge(std::span<const double> ascending, bool largest_first)
+        : ascending_(ascending), largest_first_(largest_first) {
+        // Negatives, -0 and -NaN included, come first in the total order.
+        const auto positive = std::partition_point(ascending.begin(), ascending.end(),
+                                                   [](double x) { return std::signbit(x); });
+        const auto split = static_cast<std::size_t>(positive - ascending.begin());
+        negatives_left_ = split;
+        positives_left_ = ascending.size() - split;
+        negative_ = largest_first ? 0 : split - 1;  // wraps when there are none
+        positive_ = largest_first ? ascending.size() - 1 : split;
+        inward_ = largest_first ? 1 : std::size_t(0) - 1;
+    }
+
+    // Writes the next `count` values, no more than are left, to `out`.
+    void take(double* out, std::size_t count) {
+        std::size_t filled = 0;
+        // Both runs have values: the choice is made without a branch, which
+        // a merge of random values would mispredict half the time.
+        while (filled < count && negatives_left_ != 0 && positives_left_ != 0) {
+            const std::size_t room = std::min({count - filled, negatives_left_, positives_left_});
+            for (std::size_t k = 0; k < room; ++k) {
+                // Shifted out, the signs leave the magnitudes, negative below
+                // positive; a negative's key never equals a positive's.
+                const auto n = std::bit_cast<std::uint64_t>(ascending_[negative_]);
+                const auto p = std::bit_cast<std::uint64_t>(ascending_[positive_]);
+                const std::uint64_t nk = n << 1;
+                const std::uint64_t pk = p << 1 | 1;
+                const bool take_negative = largest_first_ ? nk > pk : nk < pk;
+                const std::size_t taken = take_negative ? 1 : 0;
+                const std::uint64_t mask = std::uint64_t{0} - taken;
+                out[filled++] = std::bit_cast<double>((n & mask) | (p & ~mask));
+                negative_ += inward_ & static_cast<std::size_t>(mask);
+                positive_ -= inward_ & ~static_cast<std::size_t>(mask);
+                negatives_left_ -= taken;
+                positives_left_ -= 1 - taken;
+            }
+        }
+        // Then the rest of one run, in its direction.
+        for (; filled < count && negatives_left_ != 0; --negatives_left_, negative_ += inward_) {
+            out[filled++] = ascending_[negative_];
+        }
+        for (; filled < count && positives_left_ != 0; --positives_left_, positive_ -= inward_) {
+            out[filled++] = ascending_[positive_];
+        }
+    }
+
+private:
+    std::span<const double> ascending_;
+    bool largest_first_;
+    // Negatives grow in magnitude towards the start, positives towards the
+    // end: smallest first reads both outwards from the split, largest first
+    // inwards from the ends.
+    std::size_t negatives_left_ = 0;
+    std::size_t positives_left_ = 0;
+    std::size_t negative_ = 0;
+    std::size_t positive_ = 0;
+    std::size_t inward_ = 1;
+};
+
+}  // namespace
+
 void in_magnitude_order(std::span<const double> ascending, bool largest_first,
                         const std::function<void(std::span<const double>)>& take) {
-    constexpr std::size_t piece = 4096;
-    std::array<double, piece> out;
-    // Negatives, -0 and -NaN included, come first in the total order.
-    const auto positive = std::partition_point(ascending.begin(), ascending.end(),
-                                               [](double x) { return std::signbit(x); });
-    const auto split = static_cast<std::size_t>(positive - ascending.begin());
-    // Negatives grow in magnitude towards the start, positives towards the
-    // end; a negative's key never equals a positive's.
-    std::size_t negatives_left = split;
-    std::size_t positives_left = ascending.size() - split;
-    std::size_t negative = largest_first ? 0 : split - 1;  // wraps when there are none
-    std::size_t positive_at = largest_first ? ascending.size() - 1 : split;
-    const std::size_t inward = largest_first ? 1 : std::size_t(0) - 1;
-    std::size_t filled = 0;
-    const auto flush = [&] {
-        take(std::span<const double>(out.data(), filled));
-        filled = 0;
-    };
-    // Both runs have values: the choice is made without a branch, which a
-    // merge of random values would mispredict half the time.
-    while (negatives_left != 0 && positives_left != 0) {
-        const std::size_t room = std::min({piece - filled, negatives_left, positives_left});
-        for (std::size_t k = 0; k < room; ++k) {
-            // Shifted out, the signs leave the magnitudes, negative below positive.
-            const auto n = std::bit_cast<std::uint64_t>(ascending[negative]);
-            const auto p = std::bit_cast<std::uint64_t>(ascending[positive_at]);
-            const std::uint64_t nk = n << 1;
-            const std::uint64_t pk = p << 1 | 1;
-            const bool take_negative = largest_first ? nk > pk : nk < pk;
-            const std::size_t taken = take_negative ? 1 : 0;
-            const std::uint64_t mask = std::uint64_t{0} - taken;
-            out[filled++] = std::bit_cast<double>((n & mask) | (p & ~mask));
-            negative += inward & static_cast<std::size_t>(mask);
-            positive_at -= inward & ~static_cast<std::size_t>(mask);
-            negatives_left -= taken;
-            positives_left -= 1 - taken;
-        }
-        if (filled == piece) flush();
+    std::array<double, merge_piece> out;
+    magnitude_merge merge(ascending, largest_first);
+    for (std::size_t left = ascending.size(); left != 0;) {
+        const std::size_t n = std::min(left, merge_piece);
+        merge.take(out.data(), n);
+        take(std::span<const double>(out.data(), n));
+        left -= n;
     }
-    // Then the rest of one run, in its direction.
-    for (; negatives_left != 0; --negatives_left, negative += inward) {
-        out[filled++] = ascending[negative];
-        if (filled == piece) flush();
+}
+
+void in_both_magnitude_orders(
+    std::span<const double> ascending,
+    const std::function<void(std::span<const double>, std::span<const double>)>& take) {
+    std::array<double, merge_piece> smallest;
+    std::array<double, merge_piece> largest;
+    magnitude_merge smallest_first(ascending, false);
+    magnitude_merge largest_first(ascending, true);
+    for (std::size_t left = ascending.size(); left != 0;) {
+        const std::size_t n = std::min(left, merge_piece);
+        smallest_first.take(smallest.data(), n);
+        largest_first.take(largest.data(), n);
+        take(std::span<const double>(smallest.data(), n),
+             std::span<const double>(largest.data(), n));
+        left -= n;
     }
-    for (; positives_left != 0; --positives_left, positive_at -= inward) {
-        out[filled++] = ascending[positive_at];
-        if (filled == piece) flush();
-    }
-    if (filled != 0) take(std::span<const double>(out.data(), filled));
 }
 
 std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t seed,

@@ -62,6 +62,12 @@ void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> va
 void in_magnitude_order(std::span<const double> ascending, bool largest_first,
                         const std::function<void(std::span<const double>)>& take);
 
+// Both at once, a piece of each at a time, the two pieces of the same
+// length: `take` gets the smallest first, then the largest first.
+void in_both_magnitude_orders(
+    std::span<const double> ascending,
+    const std::function<void(std::span<const double>, std::span<const double>)>& take);
+
 // The same order as positions in `values`, from 0; values are counted in 32
 // bits, as the kernels count them.
 std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t seed,

@@ -9,6 +9,7 @@
 #include "unit_scope.h"
 #include "x87_steps.h"
 #include "xmm_ops.h"
+#include "xmm_steps.h"
 
 namespace probe {
 namespace {
@@ -99,6 +100,39 @@ std::unique_ptr<running_sum> running_sum_of(const configuration& config) {
             return std::make_unique<x87_sum>(unit);
     }
     return nullptr;
+}
+
+bool two_running_sums::available(const configuration& config) {
+    const kernel_kind kernel = facts_of(config.unit).kernel;
+    return config.method == method_kind::recursive &&
+           (kernel == kernel_kind::x87_register || kernel == kernel_kind::sse2_binary64);
+}
+
+two_running_sums::two_running_sums(const configuration& config) : unit_(facts_of(config.unit)) {}
+
+void two_running_sums::add(std::span<const double> first, const double* second,
+                           std::int32_t second_step) {
+    // It sets the unit's mode until the return.
+    // cppcheck-suppress unreadVariable
+    const unit_scope scope(unit_);
+    constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
+    while (!first.empty()) {
+        const std::size_t n = std::min(first.size(), most);
+        const auto count = static_cast<std::int32_t>(n);
+        if (unit_.kernel == kernel_kind::x87_register) {
+            x87::add_two_runs(registers_, first.data(), second, second_step, count);
+        } else {
+            xmm::add_two_runs(xmm_, first.data(), second, second_step, count);
+        }
+        first = first.subspan(n);
+        // Past the last element only when nothing is left to read.
+        if (!first.empty()) second += static_cast<std::ptrdiff_t>(second_step) * count;
+    }
+}
+
+std::array<double, 2> two_running_sums::results() const {
+    if (unit_.kernel != kernel_kind::x87_register) return {xmm_[0], xmm_[1]};
+    return {x87::to_binary64(registers_[0]), x87::to_binary64(registers_[1])};
 }
 
 }  // namespace probe
