@@ -330,26 +330,9 @@ public:
     // Writes the next `count` values, no more than are left, to `out`.
     void take(double* out, std::size_t count) {
         std::size_t filled = 0;
-        // Both runs have values: the choice is made without a branch, which
-        // a merge of random values would mispredict half the time.
-        while (filled < count && negatives_left_ != 0 && positives_left_ != 0) {
-            const std::size_t room = std::min({count - filled, negatives_left_, positives_left_});
-            for (std::size_t k = 0; k < room; ++k) {
-                // Shifted out, the signs leave the magnitudes, negative below
-                // positive; a negative's key never equals a positive's.
-                const auto n = std::bit_cast<std::uint64_t>(ascending_[negative_]);
-                const auto p = std::bit_cast<std::uint64_t>(ascending_[positive_]);
-                const std::uint64_t nk = n << 1;
-                const std::uint64_t pk = p << 1 | 1;
-                const bool take_negative = largest_first_ ? nk > pk : nk < pk;
-                const std::size_t taken = take_negative ? 1 : 0;
-                const std::uint64_t mask = std::uint64_t{0} - taken;
-                out[filled++] = std::bit_cast<double>((n & mask) | (p & ~mask));
-                negative_ += inward_ & static_cast<std::size_t>(mask);
-                positive_ -= inward_ & ~static_cast<std::size_t>(mask);
-                negatives_left_ -= taken;
-                positives_left_ -= 1 - taken;
-            }
+        while (filled < count && both_runs_left() != 0) {
+            const std::size_t room = std::min(count - filled, both_runs_left());
+            for (std::size_t k = 0; k < room; ++k) out[filled++] = step();
         }
         // Then the rest of one run, in its direction.
         for (; filled < count && negatives_left_ != 0; --negatives_left_, negative_ += inward_) {
@@ -360,7 +343,46 @@ public:
         }
     }
 
+    // The same for two merges at once: each step waits on the one before
+    // it, so two independent ones in one loop take little longer than one.
+    static void take(magnitude_merge& a, double* a_out, magnitude_merge& b, double* b_out,
+                     std::size_t count) {
+        std::size_t filled = 0;
+        while (filled < count && a.both_runs_left() != 0 && b.both_runs_left() != 0) {
+            const std::size_t room =
+                std::min({count - filled, a.both_runs_left(), b.both_runs_left()});
+            for (std::size_t k = 0; k < room; ++k, ++filled) {
+                a_out[filled] = a.step();
+                b_out[filled] = b.step();
+            }
+        }
+        a.take(a_out + filled, count - filled);
+        b.take(b_out + filled, count - filled);
+    }
+
 private:
+    // How many steps can be taken before either run ends.
+    std::size_t both_runs_left() const { return std::min(negatives_left_, positives_left_); }
+
+    // One value while both runs have some. The choice is made without a
+    // branch, which a merge of random values would mispredict half the time.
+    double step() {
+        // Shifted out, the signs leave the magnitudes, negative below
+        // positive; a negative's key never equals a positive's.
+        const auto n = std::bit_cast<std::uint64_t>(ascending_[negative_]);
+        const auto p = std::bit_cast<std::uint64_t>(ascending_[positive_]);
+        const std::uint64_t nk = n << 1;
+        const std::uint64_t pk = p << 1 | 1;
+        const bool take_negative = largest_first_ ? nk > pk : nk < pk;
+        const std::size_t taken = take_negative ? 1 : 0;
+        const std::uint64_t mask = std::uint64_t{0} - taken;
+        negative_ += inward_ & static_cast<std::size_t>(mask);
+        positive_ -= inward_ & ~static_cast<std::size_t>(mask);
+        negatives_left_ -= taken;
+        positives_left_ -= 1 - taken;
+        return std::bit_cast<double>((n & mask) | (p & ~mask));
+    }
+
     std::span<const double> ascending_;
     bool largest_first_;
     // Negatives grow in magnitude towards the start, positives towards the
@@ -396,8 +418,7 @@ void in_both_magnitude_orders(
     magnitude_merge largest_first(ascending, true);
     for (std::size_t left = ascending.size(); left != 0;) {
         const std::size_t n = std::min(left, merge_piece);
-        smallest_first.take(smallest.data(), n);
-        largest_first.take(largest.data(), n);
+        magnitude_merge::take(smallest_first, smallest.data(), largest_first, largest.data(), n);
         take(std::span<const double>(smallest.data(), n),
              std::span<const double>(largest.data(), n));
         left -= n;
