@@ -1,7 +1,7 @@
 // Arranging 10^7 values in the four sorted orders: the way the analysis
-// does it (one radix sort, two merges by magnitude, one reversal) against
-// four comparison sorts, each calling its key through a function pointer as
-// the analysis once did. Medians of interleaved repetitions, as ratios.
+// does it (one radix sort, both merges by magnitude at once, descending read
+// backwards) against four comparison sorts, each calling its key through a
+// function pointer as the analysis once did. Medians of interleaved repetitions, as ratios.
 //
 //     arrange_bench [REPETITIONS]
 #include <algorithm>
@@ -31,12 +31,11 @@ double one_sort(std::vector<double>& v) {
     double seen = 0;
     probe::arrange_in_place(order_kind::ascending, 0, v);
     seen += checksum(v);
-    for (const bool largest_first : {false, true}) {
-        probe::in_magnitude_order(v, largest_first,
-                                  [&](std::span<const double> piece) { seen += piece[0]; });
-    }
-    std::reverse(v.begin(), v.end());
-    return seen + checksum(v);
+    probe::in_both_magnitude_orders(
+        v, [&](std::span<const double> smallest, std::span<const double> largest) {
+            seen += smallest[0] + largest[0];
+        });
+    return seen + v.back();  // descending starts there
 }
 
 double four_sorts(std::vector<double>& v) {
