@@ -14,6 +14,16 @@
 namespace probe {
 namespace {
 
+// The kernels count in 32 bits: `size` values are added a run of at most
+// that many at a time, from each position `at`.
+template <class Run>
+void in_kernel_runs(std::size_t size, Run run) {
+    constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t at = 0; at < size; at += most) {
+        run(at, static_cast<std::int32_t>(std::min(size - at, most)));
+    }
+}
+
 // A method's state from methods.h, on an SSE2 unit, in the unit's MXCSR mode.
 template <class State>
 class method_sum final : public running_sum {
@@ -44,17 +54,13 @@ public:
         // It sets the unit's mode until the return.
         // cppcheck-suppress unreadVariable
         const unit_scope scope(unit_);
-        constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
-        while (!values.empty()) {
-            const std::size_t n = std::min(values.size(), most);
-            const auto count = static_cast<std::int32_t>(n);
+        in_kernel_runs(values.size(), [&](std::size_t at, std::int32_t count) {
             if (unit_.kernel == kernel_kind::x87_memory) {
-                stored_ = x87::add_run_stored(stored_, values.data(), count);
+                stored_ = x87::add_run_stored(stored_, values.data() + at, count);
             } else {
-                register_ = x87::add_run(register_, values.data(), count);
+                register_ = x87::add_run(register_, values.data() + at, count);
             }
-            values = values.subspan(n);
-        }
+        });
     }
     double result() const override {
         return unit_.kernel == kernel_kind::x87_memory ? stored_ : x87::to_binary64(register_);
@@ -115,19 +121,15 @@ void two_running_sums::add(std::span<const double> first, const double* second,
     // It sets the unit's mode until the return.
     // cppcheck-suppress unreadVariable
     const unit_scope scope(unit_);
-    constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
-    while (!first.empty()) {
-        const std::size_t n = std::min(first.size(), most);
-        const auto count = static_cast<std::int32_t>(n);
+    in_kernel_runs(first.size(), [&](std::size_t at, std::int32_t count) {
+        const double* second_at =
+            second + static_cast<std::ptrdiff_t>(second_step) * static_cast<std::ptrdiff_t>(at);
         if (unit_.kernel == kernel_kind::x87_register) {
-            x87::add_two_runs(registers_, first.data(), second, second_step, count);
+            x87::add_two_runs(registers_, first.data() + at, second_at, second_step, count);
         } else {
-            xmm::add_two_runs(xmm_, first.data(), second, second_step, count);
+            xmm::add_two_runs(xmm_, first.data() + at, second_at, second_step, count);
         }
-        first = first.subspan(n);
-        // Past the last element only when nothing is left to read.
-        if (!first.empty()) second += static_cast<std::ptrdiff_t>(second_step) * count;
-    }
+    });
 }
 
 std::array<double, 2> two_running_sums::results() const {
