@@ -27,6 +27,8 @@ double checksum(std::span<const double> v) {
 }
 
 // The analysis's way; each order is summed as a stand-in for its rows.
+// It arranges v in place, through a span.
+// cppcheck-suppress constParameterCallback
 double one_sort(std::vector<double>& v) {
     double seen = 0;
     probe::arrange_in_place(order_kind::ascending, 0, v);

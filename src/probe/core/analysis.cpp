@@ -126,7 +126,7 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
             if (configs[j].order == order_kind::abs_descending)
                 largest_first.push_back({j, running_sum_of(configs[j])});
         }
-        const auto add = [](std::vector<one_row>& rows, std::span<const double> piece) {
+        const auto add = [](const std::vector<one_row>& rows, std::span<const double> piece) {
             for (const one_row& r : rows) r.sum->add(piece);
         };
         if (!both.empty() || (!smallest_first.empty() && !largest_first.empty())) {

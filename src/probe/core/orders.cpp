@@ -245,11 +245,13 @@ void radix_sort(std::span<double> values, int shift, int bits, std::span<double>
 // the key by its value once sorted.
 template <class Key, class ValueOfKey>
 void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
-    for (double& x : values) x = std::bit_cast<double>(key(x));
+    std::transform(values.begin(), values.end(), values.begin(),
+                   [&](double x) { return std::bit_cast<double>(key(x)); });
     const std::size_t n = values.size();
     std::vector<double> scratch(std::min(n, std::max(n / scratch_fraction, lsd_most)));
     radix_sort(values, 64 - first_digit_bits, first_digit_bits, scratch);
-    for (double& x : values) x = value_of_key(bits_of(x));
+    std::transform(values.begin(), values.end(), values.begin(),
+                   [&](double x) { return value_of_key(bits_of(x)); });
 }
 
 // Puts `items` in the order, each standing for the value value_of(item):
@@ -258,7 +260,7 @@ void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
 // place, since equal keys are equal values, which any sort leaves alike.
 template <class T, class ValueOf>
 void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of) {
-    const auto sort_by = [&](auto key, auto value_of_key) {
+    const auto sort_by = [&](auto key, [[maybe_unused]] auto value_of_key) {
         if constexpr (std::is_same_v<T, double>) {
             radix_sort(items, key, value_of_key);
         } else {
