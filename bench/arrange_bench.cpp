@@ -1,10 +1,12 @@
 // Arranging 10^7 values in the four sorted orders: the way the analysis
-// does it (one radix sort, both merges by magnitude at once, descending read
-// backwards) against four comparison sorts, each calling its key through a
+// does it (one radix sort, then the other orders a piece at a time: both
+// merges by magnitude at once, descending read backwards) against four
+// comparison sorts, each calling its key through a
 // function pointer as the analysis once did. Medians of interleaved repetitions, as ratios.
 //
 //     arrange_bench [REPETITIONS]
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,11 +35,11 @@ double one_sort(std::vector<double>& v) {
     double seen = 0;
     probe::arrange_in_place(order_kind::ascending, 0, v);
     seen += checksum(v);
-    probe::in_both_magnitude_orders(
-        v, [&](std::span<const double> smallest, std::span<const double> largest) {
-            seen += smallest[0] + largest[0];
-        });
-    return seen + v.back();  // descending starts there
+    probe::in_sorted_orders(v, {false, true, true, true},
+                            [&](const std::array<std::span<const double>, 4>& pieces) {
+                                seen += pieces[1][0] + pieces[2][0] + pieces[3][0];
+                            });
+    return seen;
 }
 
 double four_sorts(std::vector<double>& v) {

@@ -75,6 +75,24 @@ TEST_P(KernelSums, GivesExactBits) {
     EXPECT_EQ(of(sums_downwards[0]), plus_zero) << "xmm two runs, second";
     EXPECT_EQ(of(sums_downwards[1]), c.xmm) << "xmm two runs, second";
 
+    // And four at once: the run in each place in turn, zeros in the others.
+    for (std::size_t place = 0; place < 4; ++place) {
+        const double* runs[4] = {zeros.data(), zeros.data(), zeros.data(), zeros.data()};
+        runs[place] = run.data();
+        x87::extended four_registers[4]{};
+        x87::add_four_runs(four_registers, runs, count);
+        double four_sums[4]{};
+        xmm::add_four_runs(four_sums, runs, count);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint64_t expected_fpu = k == place ? c.fpu : plus_zero;
+            const std::uint64_t expected_xmm = k == place ? c.xmm : plus_zero;
+            EXPECT_EQ(of(x87::to_binary64(four_registers[k])), expected_fpu)
+                << "x87 four runs, run in " << place << ", sum " << k;
+            EXPECT_EQ(of(four_sums[k]), expected_xmm)
+                << "xmm four runs, run in " << place << ", sum " << k;
+        }
+    }
+
     for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(of(run[i]), c.run[i]) << "element " << i;
     EXPECT_EQ(fp_state::control_word(), control_word);
     EXPECT_EQ(fp_state::mxcsr() & fp_state::mxcsr_control_fields, mxcsr_controls);
@@ -166,6 +184,13 @@ TEST(KernelContract, CountBelowOneReadsNothing) {
         double sums[2]{};
         xmm::add_two_runs(sums, nullptr, nullptr, 1, count);
         EXPECT_EQ(of(sums[1]), plus_zero) << count;
+        const double* const runs[4] = {nullptr, nullptr, nullptr, nullptr};
+        x87::extended four_registers[4]{};
+        x87::add_four_runs(four_registers, runs, count);
+        EXPECT_EQ(of(x87::to_binary64(four_registers[3])), plus_zero) << count;
+        double four_sums[4]{};
+        xmm::add_four_runs(four_sums, runs, count);
+        EXPECT_EQ(of(four_sums[3]), plus_zero) << count;
     }
 }
 

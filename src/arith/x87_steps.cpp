@@ -115,4 +115,46 @@ void add_two_runs(extended sums[2], const double* first, const double* second,
     sums[1] = second_out;
 }
 
+void add_four_runs(extended sums[4], const double* const runs[4], std::int32_t count) {
+    if (count < 1) return;
+    const extended in[4] = {sums[0], sums[1], sums[2], sums[3]};
+    extended out[4];
+    // One index for the four runs, from -count up to 0, from their ends:
+    // five registers in all, which i386 has.
+    std::intptr_t at = -static_cast<std::intptr_t>(count);
+    const double* const end0 = runs[0] + count;
+    const double* const end1 = runs[1] + count;
+    const double* const end2 = runs[2] + count;
+    const double* const end3 = runs[3] + count;
+    // clang-format off
+    asm volatile("fldt %[in3]\n\t"
+        "fldt %[in2]\n\t"
+        "fldt %[in1]\n\t"
+        "fldt %[in0]\n"                   // st(k) = sums[k]
+        "1:\n\t"
+        "faddl (%[end0],%[at],8)\n\t"    // each rounded once, to the precision control
+        "fxch %%st(1)\n\t"
+        "faddl (%[end1],%[at],8)\n\t"
+        "fxch %%st(1)\n\t"
+        "fxch %%st(2)\n\t"
+        "faddl (%[end2],%[at],8)\n\t"
+        "fxch %%st(2)\n\t"
+        "fxch %%st(3)\n\t"
+        "faddl (%[end3],%[at],8)\n\t"
+        "fxch %%st(3)\n\t"
+        "add $1, %[at]\n\t"
+        "jnz 1b\n\t"
+        "fstpt %[out0]\n\t"              // the registers whole; pops
+        "fstpt %[out1]\n\t"
+        "fstpt %[out2]\n\t"
+        "fstpt %[out3]"
+        : [out0] "=m"(out[0]), [out1] "=m"(out[1]), [out2] "=m"(out[2]), [out3] "=m"(out[3]),
+          [at] "+r"(at)
+        : [in0] "m"(in[0]), [in1] "m"(in[1]), [in2] "m"(in[2]), [in3] "m"(in[3]),
+          [end0] "r"(end0), [end1] "r"(end1), [end2] "r"(end2), [end3] "r"(end3)
+        : "cc", "memory", "st", "st(1)", "st(2)", "st(3)");
+    // clang-format on
+    for (int k = 0; k < 4; ++k) sums[k] = out[k];
+}
+
 }  // namespace x87

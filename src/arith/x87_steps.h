@@ -40,4 +40,8 @@ double add_run_stored(double sum, const double* values, std::int32_t count);
 void add_two_runs(extended sums[2], const double* first, const double* second,
                   std::int32_t second_step, std::int32_t count);
 
+// Four runs at once, sums[k] over runs[k] upwards, each the same bits as
+// add_run on its own: twice the additions in flight again.
+void add_four_runs(extended sums[4], const double* const runs[4], std::int32_t count);
+
 }  // namespace x87

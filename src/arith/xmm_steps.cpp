@@ -28,4 +28,36 @@ namespace xmm {
     sums[1] = second_sum;
 }
 
+[[gnu::target("sse2")]] void add_four_runs(double sums[4], const double* const runs[4],
+                                           std::int32_t count) {
+    if (count < 1) return;
+    double sum0 = sums[0];
+    double sum1 = sums[1];
+    double sum2 = sums[2];
+    double sum3 = sums[3];
+    // One index for the four runs, from -count up to 0, from their ends.
+    std::intptr_t at = -static_cast<std::intptr_t>(count);
+    const double* const end0 = runs[0] + count;
+    const double* const end1 = runs[1] + count;
+    const double* const end2 = runs[2] + count;
+    const double* const end3 = runs[3] + count;
+    // clang-format off
+    asm volatile("1:\n\t"
+        "addsd (%[end0],%[at],8), %[sum0]\n\t"    // each rounded to binary64 under MXCSR
+        "addsd (%[end1],%[at],8), %[sum1]\n\t"
+        "addsd (%[end2],%[at],8), %[sum2]\n\t"
+        "addsd (%[end3],%[at],8), %[sum3]\n\t"
+        "add $1, %[at]\n\t"
+        "jnz 1b"
+        : [sum0] "+x"(sum0), [sum1] "+x"(sum1), [sum2] "+x"(sum2), [sum3] "+x"(sum3),
+          [at] "+r"(at)
+        : [end0] "r"(end0), [end1] "r"(end1), [end2] "r"(end2), [end3] "r"(end3)
+        : "cc", "memory");
+    // clang-format on
+    sums[0] = sum0;
+    sums[1] = sum1;
+    sums[2] = sum2;
+    sums[3] = sum3;
+}
+
 }  // namespace xmm

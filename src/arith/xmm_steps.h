@@ -14,4 +14,8 @@ namespace xmm {
 void add_two_runs(double sums[2], const double* first, const double* second,
                   std::int32_t second_step, std::int32_t count);
 
+// Four runs at once, sums[k] over runs[k] upwards, each the same bits as
+// sum_xmm's additions on its own.
+void add_four_runs(double sums[4], const double* const runs[4], std::int32_t count);
+
 }  // namespace xmm

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -137,7 +138,7 @@ std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double
     return v;
 }
 
-TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
+TEST(Orders, RadixSortAndSortedOrdersAgreeWithComparisonSorts) {
     constexpr std::size_t counts[] = {0, 1, 5, 70, 4095, 4096, 4097, 20000, 300000};
     for (const std::size_t count : counts) {
         for (const int signs : {-1, 0, 1}) {  // only negatives, both, only positives
@@ -148,27 +149,37 @@ TEST(Orders, RadixSortAndMagnitudeMergeAgreeWithComparisonSorts) {
             const auto ascending = arranged(order_kind::ascending, v);
             ASSERT_EQ(bits_of(ascending), bits_of(sorted_by(v, total_order_key))) << count;
             const auto by_magnitude = sorted_by(v, magnitude_key);
-            for (const bool largest_first : {false, true}) {
-                std::vector<double> merged;
-                in_magnitude_order(ascending, largest_first, [&](std::span<const double> piece) {
-                    EXPECT_FALSE(piece.empty());
-                    merged.insert(merged.end(), piece.begin(), piece.end());
-                });
-                auto expected = by_magnitude;
-                if (largest_first) std::reverse(expected.begin(), expected.end());
-                EXPECT_EQ(bits_of(merged), bits_of(expected)) << count << " " << signs;
-            }
-            std::vector<double> smallest_first;
-            std::vector<double> largest_first;
-            in_both_magnitude_orders(
-                ascending, [&](std::span<const double> smallest, std::span<const double> largest) {
-                    EXPECT_TRUE(!smallest.empty() && smallest.size() == largest.size());
-                    smallest_first.insert(smallest_first.end(), smallest.begin(), smallest.end());
-                    largest_first.insert(largest_first.end(), largest.begin(), largest.end());
-                });
-            EXPECT_EQ(bits_of(smallest_first), bits_of(by_magnitude)) << count << " " << signs;
+            std::vector<double> descending = ascending;
+            std::reverse(descending.begin(), descending.end());
+            std::vector<double> largest_first = by_magnitude;
             std::reverse(largest_first.begin(), largest_first.end());
-            EXPECT_EQ(bits_of(largest_first), bits_of(by_magnitude)) << count << " " << signs;
+            const std::vector<double>* const expected[] = {&ascending, &descending, &by_magnitude,
+                                                           &largest_first};
+            // Every order alone, both magnitude orders (merged side by side),
+            // and all four.
+            const std::array<bool, 4> wanted_sets[] = {
+                {true, false, false, false}, {false, true, false, false},
+                {false, false, true, false}, {false, false, false, true},
+                {false, false, true, true},  {true, true, true, true}};
+            for (const auto& wanted : wanted_sets) {
+                std::array<std::vector<double>, 4> made;
+                in_sorted_orders(
+                    ascending, wanted, [&](const std::array<std::span<const double>, 4>& pieces) {
+                        // The wanted pieces are as long as one another, the others empty.
+                        const std::size_t length = std::max({pieces[0].size(), pieces[1].size(),
+                                                             pieces[2].size(), pieces[3].size()});
+                        EXPECT_NE(length, 0U);
+                        for (std::size_t o = 0; o < 4; ++o) {
+                            EXPECT_EQ(pieces[o].size(), wanted[o] ? length : 0);
+                            made[o].insert(made[o].end(), pieces[o].begin(), pieces[o].end());
+                        }
+                    });
+                for (std::size_t o = 0; o < 4; ++o) {
+                    if (!wanted[o]) continue;
+                    EXPECT_EQ(bits_of(made[o]), bits_of(*expected[o]))
+                        << count << " " << signs << " order " << o;
+                }
+            }
         }
     }
 }

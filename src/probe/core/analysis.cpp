@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -71,7 +72,7 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     // The row not filled yet that sums as row j does, but in `order`, where
     // the two can be summed at once.
     const auto partner = [&](std::size_t j, order_kind order) -> std::optional<std::size_t> {
-        if (!two_running_sums::available(configs[j])) return std::nullopt;
+        if (!sums_alongside(configs[j])) return std::nullopt;
         for (std::size_t k = 0; k < configs.size(); ++k) {
             configuration same = configs[k];
             same.order = configs[j].order;
@@ -95,59 +96,56 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         }
         fill(order, 0, arranged);
     };
-    // The magnitude orders, merged from the ascending values a piece of
-    // each at a time: rows of both that can be summed at once as two
+    // The sorted orders, a piece of each at a time from the ascending
+    // values: rows of one configuration in all four summed at once as four
     // running sums, the rest one each.
-    const auto fill_magnitude_orders = [&](std::span<const double> ascending) {
+    const auto fill_sorted_orders = [&](std::span<const double> ascending) {
         struct one_row {
             std::size_t row;
             std::unique_ptr<running_sum> sum;
         };
-        struct two_rows {
-            std::size_t smallest_first_row;
-            std::size_t largest_first_row;
-            two_running_sums sums;
+        struct four_rows {
+            std::array<std::size_t, 4> rows;
+            four_running_sums sums;
         };
-        std::vector<one_row> smallest_first;
-        std::vector<one_row> largest_first;
-        std::vector<two_rows> both;
+        std::vector<four_rows> fours;
+        std::array<std::vector<one_row>, 4> ones;
         std::vector<bool> taken(configs.size());
         for (std::size_t j = 0; j < configs.size(); ++j) {
-            if (done[j] || taken[j] || configs[j].order != order_kind::abs_ascending) continue;
-            const auto k = partner(j, order_kind::abs_descending);
-            if (!k || taken[*k]) continue;
-            both.push_back({j, *k, two_running_sums(configs[j])});
-            taken[j] = taken[*k] = true;
+            if (done[j] || taken[j] || configs[j].order != sorted_orders[0]) continue;
+            std::array<std::size_t, 4> rows{j};
+            bool all = true;
+            for (std::size_t o = 1; o < 4 && all; ++o) {
+                const auto k = partner(j, sorted_orders[o]);
+                all = k && !taken[*k];
+                if (all) rows[o] = *k;
+            }
+            if (!all) continue;
+            fours.push_back({rows, four_running_sums(configs[j])});
+            for (const std::size_t r : rows) taken[r] = true;
         }
+        std::array<bool, 4> made{};
         for (std::size_t j = 0; j < configs.size(); ++j) {
-            if (done[j] || taken[j]) continue;
-            if (configs[j].order == order_kind::abs_ascending)
-                smallest_first.push_back({j, running_sum_of(configs[j])});
-            if (configs[j].order == order_kind::abs_descending)
-                largest_first.push_back({j, running_sum_of(configs[j])});
+            if (done[j]) continue;
+            for (std::size_t o = 0; o < 4; ++o) {
+                if (configs[j].order != sorted_orders[o]) continue;
+                made[o] = true;
+                if (!taken[j]) ones[o].push_back({j, running_sum_of(configs[j])});
+            }
         }
-        const auto add = [](const std::vector<one_row>& rows, std::span<const double> piece) {
-            for (const one_row& r : rows) r.sum->add(piece);
-        };
-        if (!both.empty() || (!smallest_first.empty() && !largest_first.empty())) {
-            in_both_magnitude_orders(
-                ascending, [&](std::span<const double> smallest, std::span<const double> largest) {
-                    for (two_rows& r : both) r.sums.add(smallest, largest.data(), 1);
-                    add(smallest_first, smallest);
-                    add(largest_first, largest);
-                });
-        } else if (!smallest_first.empty() || !largest_first.empty()) {
-            auto& rows = smallest_first.empty() ? largest_first : smallest_first;
-            in_magnitude_order(ascending, smallest_first.empty(),
-                               [&](std::span<const double> piece) { add(rows, piece); });
+        in_sorted_orders(ascending, made,
+                         [&](const std::array<std::span<const double>, 4>& pieces) {
+                             for (four_rows& r : fours) r.sums.add(pieces);
+                             for (std::size_t o = 0; o < 4; ++o) {
+                                 for (const one_row& r : ones[o]) r.sum->add(pieces[o]);
+                             }
+                         });
+        for (const four_rows& r : fours) {
+            const auto results = r.sums.results();
+            for (std::size_t o = 0; o < 4; ++o) set_row(r.rows[o], results[o]);
         }
-        for (const two_rows& r : both) {
-            const auto [smallest, largest] = r.sums.results();
-            set_row(r.smallest_first_row, smallest);
-            set_row(r.largest_first_row, largest);
-        }
-        for (const auto* rows : {&smallest_first, &largest_first}) {
-            for (const one_row& r : *rows) set_row(r.row, r.sum->result());
+        for (const auto& rows : ones) {
+            for (const one_row& r : rows) set_row(r.row, r.sum->result());
         }
     };
     fill_both_ways(order_kind::given, order_kind::reversed, values);
@@ -161,22 +159,14 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     }
     shuffled = std::vector<double>();
     // The values arranged in place: reversed where a row still needs it,
-    // then ascending by one sort; the magnitude orders are merged from the
-    // ascending one a piece at a time, and descending is ascending reversed.
+    // then ascending by one sort, from which every sorted order is read.
     if (wanted(order_kind::reversed)) {
         arrange_in_place(order_kind::reversed, 0, values);
         fill(order_kind::reversed, 0, values);
     }
-    if (!wanted(order_kind::ascending) && !wanted(order_kind::descending) &&
-        !wanted(order_kind::abs_ascending) && !wanted(order_kind::abs_descending))
-        return a;
+    if (std::none_of(sorted_orders.begin(), sorted_orders.end(), wanted)) return a;
     arrange_in_place(order_kind::ascending, 0, values);
-    fill_both_ways(order_kind::ascending, order_kind::descending, values);
-    fill_magnitude_orders(values);
-    if (wanted(order_kind::descending)) {
-        arrange_in_place(order_kind::reversed, 0, values);
-        fill(order_kind::descending, 0, values);
-    }
+    fill_sorted_orders(values);
     return a;
 }
 

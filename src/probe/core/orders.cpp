@@ -277,12 +277,16 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
             break;
         case order_kind::ascending:
         case order_kind::descending:
-            sort_by(total_order_key, value_of_total_order_key);
+            // Lambdas rather than the functions themselves, so that
+            // they are inlined into every pass.
+            sort_by([](double x) { return total_order_key(x); },
+                    [](std::uint64_t k) { return value_of_total_order_key(k); });
             if (order == order_kind::descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::abs_ascending:
         case order_kind::abs_descending:
-            sort_by(magnitude_key, value_of_magnitude_key);
+            sort_by([](double x) { return magnitude_key(x); },
+                    [](std::uint64_t k) { return value_of_magnitude_key(k); });
             if (order == order_kind::abs_descending) std::reverse(items.begin(), items.end());
             break;
         case order_kind::shuffled: {
@@ -399,31 +403,36 @@ private:
 
 }  // namespace
 
-void in_magnitude_order(std::span<const double> ascending, bool largest_first,
-                        const std::function<void(std::span<const double>)>& take) {
-    std::array<double, merge_piece> out;
-    magnitude_merge merge(ascending, largest_first);
-    for (std::size_t left = ascending.size(); left != 0;) {
-        const std::size_t n = std::min(left, merge_piece);
-        merge.take(out.data(), n);
-        take(std::span<const double>(out.data(), n));
-        left -= n;
-    }
-}
-
-void in_both_magnitude_orders(
-    std::span<const double> ascending,
-    const std::function<void(std::span<const double>, std::span<const double>)>& take) {
+void in_sorted_orders(
+    std::span<const double> ascending, const std::array<bool, 4>& wanted,
+    const std::function<void(const std::array<std::span<const double>, 4>&)>& take) {
+    std::array<double, merge_piece> descending;
     std::array<double, merge_piece> smallest;
     std::array<double, merge_piece> largest;
     magnitude_merge smallest_first(ascending, false);
     magnitude_merge largest_first(ascending, true);
-    for (std::size_t left = ascending.size(); left != 0;) {
-        const std::size_t n = std::min(left, merge_piece);
-        magnitude_merge::take(smallest_first, smallest.data(), largest_first, largest.data(), n);
-        take(std::span<const double>(smallest.data(), n),
-             std::span<const double>(largest.data(), n));
-        left -= n;
+    const std::size_t size = ascending.size();
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t n = std::min(size - at, merge_piece);
+        std::array<std::span<const double>, 4> pieces;
+        if (wanted[0]) pieces[0] = ascending.subspan(at, n);
+        if (wanted[1]) {
+            const auto end = ascending.end() - static_cast<std::ptrdiff_t>(at);
+            std::reverse_copy(end - static_cast<std::ptrdiff_t>(n), end, descending.begin());
+            pieces[1] = std::span<const double>(descending.data(), n);
+        }
+        if (wanted[2] && wanted[3]) {
+            magnitude_merge::take(smallest_first, smallest.data(), largest_first, largest.data(),
+                                  n);
+        } else if (wanted[2]) {
+            smallest_first.take(smallest.data(), n);
+        } else if (wanted[3]) {
+            largest_first.take(largest.data(), n);
+        }
+        if (wanted[2]) pieces[2] = std::span<const double>(smallest.data(), n);
+        if (wanted[3]) pieces[3] = std::span<const double>(largest.data(), n);
+        take(pieces);
+        at += n;
     }
 }
 

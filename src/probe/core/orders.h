@@ -1,6 +1,7 @@
 // The orders in which a configuration adds the values.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -54,19 +55,22 @@ void arrange(order_kind order, std::uint64_t seed, std::span<const double> value
 // shuffled rearrange that order, the sorted orders do not depend on it.
 void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
 
-// The values of `ascending`, which is in ascending order, in order of
-// magnitude without arranging them: its negative run read backwards merged
-// with its positive run, a piece at a time into `take`. The smallest first
-// is abs-ascending, a negative before a positive of the same magnitude; the
-// largest first is its exact reverse, abs-descending. One linear pass.
-void in_magnitude_order(std::span<const double> ascending, bool largest_first,
-                        const std::function<void(std::span<const double>)>& take);
+// The orders made from the values sorted ascending, in the order
+// in_sorted_orders hands them over.
+inline constexpr std::array<order_kind, 4> sorted_orders = {
+    order_kind::ascending, order_kind::descending, order_kind::abs_ascending,
+    order_kind::abs_descending};
 
-// Both at once, a piece of each at a time, the two pieces of the same
-// length: `take` gets the smallest first, then the largest first.
-void in_both_magnitude_orders(
-    std::span<const double> ascending,
-    const std::function<void(std::span<const double>, std::span<const double>)>& take);
+// The values of `ascending`, which is in ascending order, in each of the
+// sorted orders, a piece of each at a time, the pieces of the same length,
+// one linear pass; only the orders `wanted` are made, the others' pieces are
+// empty. Ascending is read as it is and descending backwards; the magnitude
+// orders are its negative run read backwards merged with its positive run:
+// smallest first is abs-ascending, a negative before a positive of the same
+// magnitude, and largest first its exact reverse, abs-descending.
+void in_sorted_orders(
+    std::span<const double> ascending, const std::array<bool, 4>& wanted,
+    const std::function<void(const std::array<std::span<const double>, 4>&)>& take);
 
 // The same order as positions in `values`, from 0; values are counted in 32
 // bits, as the kernels count them.

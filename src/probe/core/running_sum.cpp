@@ -108,7 +108,7 @@ std::unique_ptr<running_sum> running_sum_of(const configuration& config) {
     return nullptr;
 }
 
-bool two_running_sums::available(const configuration& config) {
+bool sums_alongside(const configuration& config) {
     const kernel_kind kernel = facts_of(config.unit).kernel;
     return config.method == method_kind::recursive &&
            (kernel == kernel_kind::x87_register || kernel == kernel_kind::sse2_binary64);
@@ -135,6 +135,29 @@ void two_running_sums::add(std::span<const double> first, const double* second,
 std::array<double, 2> two_running_sums::results() const {
     if (unit_.kernel != kernel_kind::x87_register) return {xmm_[0], xmm_[1]};
     return {x87::to_binary64(registers_[0]), x87::to_binary64(registers_[1])};
+}
+
+four_running_sums::four_running_sums(const configuration& config) : unit_(facts_of(config.unit)) {}
+
+void four_running_sums::add(const std::array<std::span<const double>, 4>& pieces) {
+    // It sets the unit's mode until the return.
+    // cppcheck-suppress unreadVariable
+    const unit_scope scope(unit_);
+    in_kernel_runs(pieces[0].size(), [&](std::size_t at, std::int32_t count) {
+        const double* const runs[4] = {pieces[0].data() + at, pieces[1].data() + at,
+                                       pieces[2].data() + at, pieces[3].data() + at};
+        if (unit_.kernel == kernel_kind::x87_register) {
+            x87::add_four_runs(registers_, runs, count);
+        } else {
+            xmm::add_four_runs(xmm_, runs, count);
+        }
+    });
+}
+
+std::array<double, 4> four_running_sums::results() const {
+    if (unit_.kernel != kernel_kind::x87_register) return {xmm_[0], xmm_[1], xmm_[2], xmm_[3]};
+    return {x87::to_binary64(registers_[0]), x87::to_binary64(registers_[1]),
+            x87::to_binary64(registers_[2]), x87::to_binary64(registers_[3])};
 }
 
 }  // namespace probe

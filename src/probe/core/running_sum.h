@@ -24,16 +24,18 @@ public:
 
 std::unique_ptr<running_sum> running_sum_of(const configuration& config);
 
-// Two running sums of one configuration at once, over two sequences of the
-// same length: the first read upwards, the second by a step of 1 or -1 (an
-// order and its reverse from one array, or two orders made a piece at a
-// time). Each result is the bits running_sum_of gives on its sequence
-// alone. Only the recursive sum in a binary64 register has them: two chains
-// of additions in flight, where one waits out every addition.
+// Whether a configuration's running sum can be kept beside others of its
+// unit in one pass, as the two and four running sums below keep them: the
+// recursive sum in a binary64 register, x87 or XMM. Independent chains of
+// additions keep the unit busy where one waits out every addition.
+bool sums_alongside(const configuration& config);
+
+// Two running sums of such a configuration at once, over two sequences of
+// the same length: the first read upwards, the second by a step of 1 or -1
+// (an order and its reverse from one array). Each result is the bits
+// running_sum_of gives on its sequence alone.
 class two_running_sums {
 public:
-    static bool available(const configuration& config);
-
     explicit two_running_sums(const configuration& config);
     void add(std::span<const double> first, const double* second, std::int32_t second_step);
     std::array<double, 2> results() const;
@@ -42,6 +44,20 @@ private:
     const unit_facts& unit_;
     x87::extended registers_[2]{};  // +0
     double xmm_[2]{};
+};
+
+// Four at once, over four sequences of the same length read upwards: the
+// sorted orders made a piece at a time.
+class four_running_sums {
+public:
+    explicit four_running_sums(const configuration& config);
+    void add(const std::array<std::span<const double>, 4>& pieces);
+    std::array<double, 4> results() const;
+
+private:
+    const unit_facts& unit_;
+    x87::extended registers_[4]{};  // +0
+    double xmm_[4]{};
 };
 
 }  // namespace probe
