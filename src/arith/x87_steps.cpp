@@ -118,6 +118,8 @@ void add_two_runs(extended sums[2], const double* first, const double* second,
 void add_four_runs(extended sums[4], const double* const runs[4], std::int32_t count) {
     if (count < 1) return;
     const extended in[4] = {sums[0], sums[1], sums[2], sums[3]};
+    // The asm writes it.
+    // cppcheck-suppress constVariable
     extended out[4];
     // One index for the four runs, from -count up to 0, from their ends:
     // five registers in all, which i386 has.
