@@ -124,10 +124,8 @@ void add_four_runs(extended sums[4], const double* const runs[4], std::int32_t c
     // One index for the four runs, from -count up to 0, from their ends:
     // five registers in all, which i386 has.
     std::intptr_t at = -static_cast<std::intptr_t>(count);
-    const double* const end0 = runs[0] + count;
-    const double* const end1 = runs[1] + count;
-    const double* const end2 = runs[2] + count;
-    const double* const end3 = runs[3] + count;
+    const double* ends[4];
+    for (int k = 0; k < 4; ++k) ends[k] = runs[k] + count;
     // clang-format off
     asm volatile("fldt %[in3]\n\t"
         "fldt %[in2]\n\t"
@@ -153,7 +151,7 @@ void add_four_runs(extended sums[4], const double* const runs[4], std::int32_t c
         : [out0] "=m"(out[0]), [out1] "=m"(out[1]), [out2] "=m"(out[2]), [out3] "=m"(out[3]),
           [at] "+r"(at)
         : [in0] "m"(in[0]), [in1] "m"(in[1]), [in2] "m"(in[2]), [in3] "m"(in[3]),
-          [end0] "r"(end0), [end1] "r"(end1), [end2] "r"(end2), [end3] "r"(end3)
+          [end0] "r"(ends[0]), [end1] "r"(ends[1]), [end2] "r"(ends[2]), [end3] "r"(ends[3])
         : "cc", "memory", "st", "st(1)", "st(2)", "st(3)");
     // clang-format on
     for (int k = 0; k < 4; ++k) sums[k] = out[k];

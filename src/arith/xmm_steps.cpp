@@ -37,10 +37,8 @@ namespace xmm {
     double sum3 = sums[3];
     // One index for the four runs, from -count up to 0, from their ends.
     std::intptr_t at = -static_cast<std::intptr_t>(count);
-    const double* const end0 = runs[0] + count;
-    const double* const end1 = runs[1] + count;
-    const double* const end2 = runs[2] + count;
-    const double* const end3 = runs[3] + count;
+    const double* ends[4];
+    for (int k = 0; k < 4; ++k) ends[k] = runs[k] + count;
     // clang-format off
     asm volatile("1:\n\t"
         "addsd (%[end0],%[at],8), %[sum0]\n\t"    // each rounded to binary64 under MXCSR
@@ -51,7 +49,7 @@ namespace xmm {
         "jnz 1b"
         : [sum0] "+x"(sum0), [sum1] "+x"(sum1), [sum2] "+x"(sum2), [sum3] "+x"(sum3),
           [at] "+r"(at)
-        : [end0] "r"(end0), [end1] "r"(end1), [end2] "r"(end2), [end3] "r"(end3)
+        : [end0] "r"(ends[0]), [end1] "r"(ends[1]), [end2] "r"(ends[2]), [end3] "r"(ends[3])
         : "cc", "memory");
     // clang-format on
     sums[0] = sum0;
