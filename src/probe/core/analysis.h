@@ -28,10 +28,12 @@ row row_of(const configuration& config, double result, std::size_t count, double
            double exact);
 
 // Sums the values in each configuration. The orders that keep the values'
-// places come first; then each further order is arranged in place from the
-// one before, so that the values are held once: reversed, then ascending
-// (the one sort); abs-ascending and abs-descending are merged from
-// ascending a piece at a time, and descending is ascending reversed.
+// places come first, given and reversed read from one array both ways
+// where a unit keeps two sums at once (the array is reversed in place only
+// for the other reversed rows); then the values are sorted ascending in
+// place (the one sort), so that they are held once, and every sorted order
+// is made from them a piece at a time: ascending as it is, descending read
+// backwards, abs-ascending and abs-descending merged.
 // Shuffled orders start from the given one and take a copy.
 // The values are left in an order of its choosing.
 analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs);
