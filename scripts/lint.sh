@@ -14,14 +14,16 @@ clang-format --dry-run --Werror "${sources[@]}" || status=1
 echo "== clang-tidy"
 mkdir -p build
 cmake --preset linux-x64-clang >/dev/null || status=1
-# Every check is an error (.clang-tidy), so the exit status carries findings.
-if ! clang-tidy -p build/linux-x64-clang --quiet "${units[@]}" >build/clang-tidy.log 2>&1; then
+# Every check is an error (.clang-tidy), so the exit status carries findings;
+# a few units per process, one process per core.
+if ! printf '%s\0' "${units[@]}" | xargs -0 -n 4 -P "$(nproc)" clang-tidy -p build/linux-x64-clang --quiet \
+    >build/clang-tidy.log 2>&1; then
     grep -E -A3 ': (warning|error):' build/clang-tidy.log
     status=1
 fi
 
 echo "== cppcheck"
-cppcheck --enable=warning,style,performance,portability --std=c++20 --library=googletest \
+cppcheck -j "$(nproc)" --enable=warning,style,performance,portability --std=c++20 --library=googletest \
     --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem --quiet \
     -I src/arith -I src/driver -I src/probe -I src/probe/core -I src/probe/input -I src/probe/output -I tests -I tests/model src tests bench || status=1
 
