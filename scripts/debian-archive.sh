@@ -26,3 +26,13 @@ prune_cache() {
         rm -rf "$dir"
     done
 }
+
+# Removes directory $1, a root that debootstrap or a chroot in it may have
+# left file systems mounted in (/proc, /sys, /dev/pts) when cut off: those
+# are unmounted first, the deepest first, and nothing past them is removed.
+remove_root_work() {
+    local dir=$1
+    awk -v dir="$dir" '$2 == dir || index($2, dir "/") == 1 { print $2 }' /proc/self/mounts |
+        sort -r | while read -r mounted; do umount -l "$mounted" 2>/dev/null || true; done
+    rm -rf --one-file-system "$dir"
+}
