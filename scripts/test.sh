@@ -75,7 +75,12 @@ run_preset() {
 }
 
 # Nothing the tests started outlives them, even when a test run is cut off.
+image_builder=
 stop_runtimes() {
+    if [ -n "$image_builder" ] && kill -0 "$image_builder" 2>/dev/null; then
+        kill -TERM -- "-$image_builder" 2>/dev/null
+        wait "$image_builder"
+    fi
     [ -d build/windows-x86/guest ] && scripts/guest-run "$PWD/build/windows-x86/guest" --shutdown
     [ -d build/windows-x64/wineprefix ] && scripts/wine-run "$PWD/build/windows-x64/wineprefix" --shutdown
     true
@@ -92,6 +97,15 @@ if [ -n "$wanted" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
 fi
 
 start=$(date +%s)
+mkdir -p build
+# A fresh machine builds the emulated machine's image for minutes, mostly
+# waiting on the archive: it is built in its own process group beside the
+# first targets, and waited for before windows-x86.
+if [[ " ${targets[*]} " == *" windows-x86 "* ]] && has_toolchain windows-x86; then
+    setsid scripts/guest-image >build/guest-image.log 2>&1 &
+    image_builder=$!
+fi
+
 declare -A summary
 passed_total=0 failed_total=0 status=0
 for target in "${targets[@]}"; do
@@ -123,14 +137,22 @@ for target in "${targets[@]}"; do
     if [ "$target" = windows-x86 ]; then
         # The emulated machine's image, built once and cached outside build/.
         image_start=$(date +%s)
-        if ! scripts/guest-image >"build/guest-image.log" 2>&1; then
+        if [ -n "$image_builder" ]; then
+            wait "$image_builder"
+            image_status=$?
+            image_builder=
+        else
+            scripts/guest-image >build/guest-image.log 2>&1
+            image_status=$?
+        fi
+        if [ "$image_status" != 0 ]; then
             tail -30 build/guest-image.log
             summary[$target]="FAILED: the guest image (log: build/guest-image.log)"
             failed_total=$((failed_total + 1))
             status=1
             continue
         fi
-        echo "== guest image ready in $(($(date +%s) - image_start)) s: $(tail -1 build/guest-image.log)"
+        echo "== guest image ready after $(($(date +%s) - image_start)) s more: $(tail -1 build/guest-image.log)"
     fi
     run_preset "$preset" "$log"
     result=$?
