@@ -1,6 +1,7 @@
 """The emulated machine's scripts on this machine: a machine lives no longer
-than the run that started it, and an image build removes only the images
-that this checkout's recipe made and nobody uses."""
+than the run that started it, an image build removes only the images that
+this checkout's recipe made and nobody uses, and a root cut off while
+file systems were mounted in it is removed without reaching into them."""
 
 import os
 import signal
@@ -112,6 +113,41 @@ class ImageCache(unittest.TestCase):
         for what, path in kept.items():
             self.assertTrue(os.path.isdir(path), f"removed {what} image")
         self.assertFalse(os.path.exists(removed), "kept this checkout's unused older image")
+
+
+
+@unittest.skipUnless(os.geteuid() == 0, "mounting needs root")
+class CutOffRoot(unittest.TestCase):
+    def test_mounts_left_in_a_root_are_unmounted_before_it_is_removed(self):
+        # As debootstrap leaves a root it was cut off in: /proc and /sys
+        # mounted, and a directory of this machine's bound into it.
+        outside = tempfile.TemporaryDirectory()
+        self.addCleanup(outside.cleanup)
+        with open(os.path.join(outside.name, "precious"), "w") as kept:
+            kept.write("this machine's")
+        work = tempfile.mkdtemp()
+        root = os.path.join(work, "root")
+        mounts = [(["-t", "proc", "proc"], "proc"), (["-t", "tmpfs", "tmpfs"], "sys"),
+                  (["-t", "tmpfs", "tmpfs"], "sys/fs"), (["--bind", outside.name], "dev")]
+        for options, point in mounts:
+            os.makedirs(os.path.join(root, point), exist_ok=True)
+            subprocess.run(["mount", *options, os.path.join(root, point)], check=True)
+
+        def mounted_under():
+            with open("/proc/self/mounts") as table:
+                return [line.split()[1] for line in table if line.split()[1].startswith(work + "/")]
+
+        def unmount_what_is_left():
+            for point in sorted(mounted_under(), reverse=True):
+                subprocess.run(["umount", "-l", point])
+            subprocess.run(["rm", "-rf", "--one-file-system", work])
+        self.addCleanup(unmount_what_is_left)
+
+        subprocess.run(["bash", "-c", f'. "{SCRIPTS}/debian-archive.sh" && remove_root_work "$1"', "-", work],
+                       check=True)
+        self.assertEqual(mounted_under(), [])
+        self.assertFalse(os.path.exists(work))
+        self.assertTrue(os.path.exists(os.path.join(outside.name, "precious")), "removed through a mount")
 
 
 if __name__ == "__main__":
