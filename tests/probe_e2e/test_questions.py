@@ -1,0 +1,158 @@
+"""sumprobe's questions as people ask them: which configuration printed a
+number (--match), every order of a few values (--order all), the steps of
+one sum (--trace) and where two sums part (--diff). The environment is read
+by probe.py."""
+
+import random
+import struct
+import unittest
+
+from probe import SUMORDER_VALUES, as_float, exact_hex, load_json, run, run_binary, wide_values
+
+
+class Questions(unittest.TestCase):
+    def test_match_names_configurations_and_exits_like_grep(self):
+        found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        text = found.stdout.decode()
+        self.assertIn("136 = 0x1.1p+7: given by\n  given/x87-64/recursive", text.replace("\r\n", "\n"))
+        self.assertIn("0 = 0x0p+0: given by\n  given/xmm/recursive", text.replace("\r\n", "\n"))
+        missed = run(["--json", "--match", "1000", "--match", "137"] + SUMORDER_VALUES)
+        self.assertEqual(missed.returncode, 1)
+        doc = load_json(missed.stdout)
+        self.assertFalse(doc[0]["matched"])
+        self.assertEqual(len(doc[0]["nearest"]), 3)
+        self.assertTrue(doc[1]["matched"])
+
+    def test_match_as_a_loop_printed_it(self):
+        rng = random.Random(13)
+        values = [round(rng.uniform(0, 47), 3) for _ in range(5000)]
+        total = 0.0
+        for x in values:
+            total += x
+        for printed in ("%f" % total, "%.2f" % total, "%g" % total, "%.6e" % total):
+            with self.subTest(printed=printed):
+                result = run(["--json", "--match", printed, "-f", "-"], "\n".join(map(repr, values)).encode())
+                doc = load_json(result.stdout)[0]
+                names = [c["configuration"] for c in doc["printed_configurations"]]
+                if as_float(doc["value"]) != total:
+                    self.assertIn("given/xmm/recursive", names)
+                self.assertIsNotNone(doc["printed"])
+        exact = load_json(run(["--json", "--match", repr(total), "-f", "-"],
+                              "\n".join(map(repr, values)).encode()).stdout)[0]
+        self.assertIn("given/xmm/recursive", exact["configurations"])
+
+    def test_every_order(self):
+        doc = load_json(run(["--json", "--order", "all"] + SUMORDER_VALUES).stdout)
+        units = {u["unit"]: u for u in doc["units"]}
+        self.assertEqual(set(units), {"xmm", "x87-64", "x87-53", "x87-24", "x87-64-spill", "float",
+                                      "xmm-ftz", "float-ftz"})
+        x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
+        self.assertTrue({136.0, 139.0, 134.0} <= x87)
+        self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
+
+    def test_trace_and_diff(self):
+        trace = load_json(run(["--json", "--trace", "given/xmm/recursive"] + SUMORDER_VALUES).stdout)
+        self.assertEqual([step["labels"] for step in trace["steps"]],
+                         [[], ["absorbed"], ["absorbed"], ["absorbed"], ["cancellation"]])
+        self.assertEqual(trace["result"]["decimal"], "0")
+        diff = run(["--diff", "given/x87-64/recursive", "given/xmm/recursive"] + SUMORDER_VALUES)
+        self.assertEqual(diff.returncode, 0, diff.stderr)
+        self.assertIn("first difference at step 2", diff.stdout.decode())
+
+
+    def test_accumulated_error_and_the_worst_steps(self):
+        from fractions import Fraction
+        rng = random.Random(17)
+        values = wide_values(rng, 300) + [1e20, 3.0, -1e20]
+        for config in ("ascending/xmm/recursive", "given/x87-64/recursive", "given/float/recursive"):
+            with self.subTest(config=config):
+                data = struct.pack(f"<{len(values)}d", *values)
+                full = load_json(run(["--binary", "--json", "--trace", config], data).stdout)
+                order = [values[step["position"] - 1] for step in full["steps"]]
+                partial = Fraction(0)
+                for step, x in zip(full["steps"], order):
+                    partial += Fraction(x)
+                    self.assertEqual(exact_hex(step["sum"]) - partial, exact_hex(step["accumulated"]),
+                                     step["step"])
+                worst = load_json(run(["--binary", "--json", "--trace", config, "--worst", "5"], data).stdout)
+                ranked = sorted(full["steps"], key=lambda s: (-abs(exact_hex(s["error"])), s["step"]))
+                self.assertEqual([s["step"] for s in worst["steps"]], [s["step"] for s in ranked[:5]])
+                whole = Fraction(as_float(full["result"])) - sum(Fraction(x) for x in values)
+                part = sum(exact_hex(s["error"]) for s in worst["steps"])
+                if whole != 0:
+                    self.assertAlmostEqual(worst["share"], float(part / whole), places=9)
+
+    def test_tree_methods_trace_every_rounding(self):
+        from fractions import Fraction
+        rng = random.Random(19)
+        values = wide_values(rng, 200) + [1e20, 3.0, -1e20, 1e-310, 0.1]
+        data = struct.pack(f"<{len(values)}d", *values)
+        exact = sum(Fraction(x) for x in values)
+        for config in ("given/xmm/pairwise", "reversed/xmm/lanes:4", "given/xmm-ftz/gcc-avx512",
+                       "given/xmm/clang-sse2", "given/float/pairwise", "abs-ascending/float-ftz/lanes:8"):
+            with self.subTest(config=config):
+                doc = load_json(run(["--binary", "--json", "--trace", config], data).stdout)
+                report = run_binary(values, [config])
+                self.assertEqual(doc["result"], report["rows"][0]["result"])
+                errors = [exact_hex(op["error"]) for op in doc["operations"]]
+                self.assertEqual(sum(errors), Fraction(as_float(doc["result"])) - exact)
+                self.assertEqual(exact_hex(doc["operations"][-1]["accumulated"]), sum(errors))
+        # NumPy's tree over 9 values: eight leaves in three levels, the ninth added, then
+        # the piece added to the +0 the pieces start from.
+        pairwise = load_json(run(["--json", "--trace", "given/xmm/pairwise"] + [str(k) for k in range(1, 10)]).stdout)
+        self.assertEqual([op["depth"] for op in pairwise["operations"]], [1, 1, 1, 1, 2, 2, 3, 4, 5])
+
+    def test_diff_of_two_orders_compares_accumulated_errors(self):
+        from fractions import Fraction
+        rng = random.Random(23)
+        for trial in range(20):
+            values = [rng.choice([1e16, -1e16, 1.0, 0.5, 3.0, -2.0]) for _ in range(12)]
+
+            def accumulated(order):
+                s, exact, out = 0.0, Fraction(0), []
+                for x in order:
+                    s += x  # Python's float addition is the xmm unit's
+                    exact += Fraction(x)
+                    out.append(Fraction(s) - exact)
+                return out
+
+            given = accumulated(values)
+            ascending = accumulated(sorted(values))
+            agreed = [k + 1 for k in range(len(values)) if given[k] == ascending[k]]
+            last = agreed[-1] if agreed else 0
+            expected = None if last == len(values) else last + 1
+            doc = load_json(run(["--json", "--diff", "given/xmm/recursive", "ascending/xmm/recursive"] +
+                                [repr(x) for x in values]).stdout)
+            with self.subTest(trial=trial):
+                self.assertEqual(doc["parted_for_good"], expected)
+                self.assertEqual(exact_hex(doc["a_errors"]["error"]), given[-1])
+        mixed = load_json(run(["--json", "--diff", "given/xmm/recursive", "given/xmm/pairwise"] +
+                              SUMORDER_VALUES).stdout)
+        self.assertNotIn("parted_for_good", mixed)
+        self.assertEqual(mixed["b_errors"]["count"], 6)
+
+    def test_csv_is_the_json_as_pythons_csv_reads_it(self):
+        import csv
+        import io
+        report_csv = run(["--csv", "19.99", "5.01", "0.1", "1e-320"]).stdout.decode()
+        # Records end in CRLF on every platform, never CR CR LF.
+        self.assertEqual(report_csv.count("\r\n"), report_csv.count("\n"))
+        self.assertNotIn("\r\r", report_csv)
+        report_json = load_json(run(["--json", "19.99", "5.01", "0.1", "1e-320"]).stdout)
+        records = list(csv.DictReader(io.StringIO(report_csv, newline="")))
+        self.assertEqual(len(records), len(report_json["rows"]))
+        for record, row in zip(records, report_json["rows"]):
+            self.assertEqual(record["configuration"], row["configuration"])
+            self.assertEqual(float.fromhex(record["result_hex"]), as_float(row["result"]))
+            self.assertEqual(float(record["error_ulp"]), float(row["error_ulp"]))
+            self.assertEqual(record["rounds_decimal_sum"], "true" if row["rounds_decimal_sum"] else "false")
+        trace_csv = run(["--csv", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout.decode()
+        trace_json = load_json(run(["--json", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout)
+        records = list(csv.DictReader(io.StringIO(trace_csv, newline="")))
+        self.assertEqual([r["accumulated"] for r in records], [s["accumulated"] for s in trace_json["steps"]])
+        self.assertEqual([r["labels"] for r in records], [", ".join(s["labels"]) for s in trace_json["steps"]])
+
+
+if __name__ == "__main__":
+    unittest.main()
