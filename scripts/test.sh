@@ -98,9 +98,9 @@ fi
 
 start=$(date +%s)
 mkdir -p build
-# A fresh machine builds the emulated machine's image for minutes, mostly
-# waiting on the archive: it is built in its own process group beside the
-# first targets, and waited for before windows-x86.
+# A fresh machine builds the emulated machine's image for minutes: it is
+# built in its own process group beside the first targets, and waited for
+# before windows-x86.
 if [[ " ${targets[*]} " == *" windows-x86 "* ]] && has_toolchain windows-x86; then
     setsid scripts/guest-image >build/guest-image.log 2>&1 &
     image_builder=$!
@@ -137,14 +137,10 @@ for target in "${targets[@]}"; do
     if [ "$target" = windows-x86 ]; then
         # The emulated machine's image, built once and cached outside build/.
         image_start=$(date +%s)
-        if [ -n "$image_builder" ]; then
-            wait "$image_builder"
-            image_status=$?
-            image_builder=
-        else
-            scripts/guest-image >build/guest-image.log 2>&1
-            image_status=$?
-        fi
+        # Started above, since the target has what it needs.
+        wait "$image_builder"
+        image_status=$?
+        image_builder=
         if [ "$image_status" != 0 ]; then
             tail -30 build/guest-image.log
             summary[$target]="FAILED: the guest image (log: build/guest-image.log)"
