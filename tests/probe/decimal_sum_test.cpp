@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decimal_sum.h"
@@ -95,6 +97,46 @@ TEST(DecimalSum, CarriesAcrossBucketsAndLimbs) {
     ASSERT_TRUE(result);
     // Past 21 digits before the point the sum is written in scientific form.
     EXPECT_EQ(result->text, "1.23456789012345678099999e23");
+}
+
+// A reader's loop adds runs of numbers with one exponent at once; the sum
+// is the one that adding each number gives, zeros and carries included.
+TEST(DecimalSum, RunsSumAsEachNumberDoes) {
+    struct term {
+        bool negative;
+        std::uint64_t significand;
+        long long exponent;
+    };
+    constexpr std::uint64_t widest = UINT64_MAX;
+    const std::vector<std::pair<const char*, std::vector<term>>> cases = {
+        {"prices", {{false, 1999, -2}, {false, 501, -2}, {true, 10, -2}, {false, 7, 0}}},
+        {"a negative zero in a run", {{false, 5, 0}, {true, 0, 0}, {false, 2, 0}}},
+        {"a run of zeros far below adds nothing",
+         {{false, 0, -1995}, {true, 0, -1995}, {false, 1, 10}}},
+        {"carries out of the low word and back",
+         {{false, widest, 3}, {false, widest, 3}, {true, widest, 3}, {true, 1, 3}}},
+        {"every number its own exponent", {{false, 3, -1}, {true, 4, 2}, {false, 5, -1}}},
+        {"too far apart", {{false, 1, 1000}, {false, 1, -1001}}},
+    };
+    for (const auto& [name, terms] : cases) {
+        SCOPED_TRACE(name);
+        decimal_sum each;
+        decimal_sum in_runs;
+        decimal_sum::run run(in_runs);
+        for (const term& t : terms) {
+            each.add(t.negative, t.significand, t.exponent);
+            run.add(t.negative, t.significand, t.exponent);
+        }
+        run.close();
+        EXPECT_EQ(in_runs.any(), each.any());
+        EXPECT_EQ(in_runs.missing_reason(), each.missing_reason());
+        const auto expected = each.result();
+        const auto result = in_runs.result();
+        ASSERT_EQ(result.has_value(), expected.has_value());
+        if (expected) {
+            EXPECT_EQ(result->text, expected->text);
+        }
+    }
 }
 
 }  // namespace

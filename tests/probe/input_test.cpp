@@ -1,6 +1,8 @@
 // Text split into numbers as it arrives, and the messages for bad input.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,6 +41,61 @@ TEST(TextInput, NumbersCutBetweenPiecesAreJoined) {
         EXPECT_EQ(notes.rounded, 2u) << size;
         EXPECT_EQ(notes.underflowed, 1u) << size;
         EXPECT_EQ(notes.skipped, 1u) << size;
+    }
+}
+
+// Each number between blanks and line ends reads as the parser of one
+// number reads it, whichever loop of the reader takes it: the value, its
+// notes and the sum as written, in any piece size and either separator.
+TEST(TextInput, NumbersReadAsTheParserReadsThem) {
+    // clang-format off
+    const std::vector<std::string> decimal = {
+        "19.99", "-0.05", "0", "-0", "0.00", "7.", "-0", ".5", "1e22", "1e23",
+        "-9007199254740993", "0.1", "123456789012345678", "1.2345678901234567e-250",
+        "8.98846567431158e307", "2.2250738585072011e-308", "4.9e-324", "1e-400", "-0e-999",
+        "1.5", "1.25", "1.00000000000000011102230246251565404236316680908203125",
+        "12345678901234567890123"};
+    // clang-format on
+    std::vector<std::string> every_form = decimal;
+    const std::string minus_two = "\xE2\x88\x92" + "2"s;  // with U+2212
+    every_form.insert(every_form.end(),
+                      {"1e-1000001", "+5", minus_two, "inf", "-nan", "0x1.8p+3", "3"});
+    for (const auto& numbers : {decimal, every_form}) {
+        for (const char separator : {'\n', ' '}) {
+            std::string text;
+            std::vector<double> expected;
+            input_notes expected_notes;
+            for (const std::string& t : numbers) {
+                const number n = parse_number(t);
+                ASSERT_EQ(n.status, number_status::ok) << t;
+                add_number(n, t, expected, expected_notes);
+                text += t + separator;
+            }
+            const auto expected_sum = expected_notes.decimal.result();
+            for (const std::size_t size : {1u, 5u, 1000u}) {
+                input_notes notes;
+                std::string error;
+                const auto values = read_in_pieces(text, size, notes, &error);
+                ASSERT_EQ(error, "");
+                ASSERT_EQ(values.size(), expected.size());
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(values[i]),
+                              std::bit_cast<std::uint64_t>(expected[i]))
+                        << numbers[i] << " in pieces of " << size;
+                }
+                EXPECT_EQ(notes.rounded, expected_notes.rounded) << size;
+                EXPECT_EQ(notes.underflowed, expected_notes.underflowed) << size;
+                EXPECT_EQ(notes.subnormal, expected_notes.subnormal) << size;
+                EXPECT_EQ(notes.infinite, expected_notes.infinite) << size;
+                EXPECT_EQ(notes.nan, expected_notes.nan) << size;
+                const auto sum = notes.decimal.result();
+                ASSERT_EQ(sum.has_value(), expected_sum.has_value()) << size;
+                if (sum) {
+                    EXPECT_EQ(sum->text, expected_sum->text) << size;
+                }
+                EXPECT_EQ(notes.decimal.missing_reason(), expected_notes.decimal.missing_reason());
+            }
+        }
     }
 }
 

@@ -156,8 +156,8 @@ void decimal_sum::add(std::string_view text) {
     }
 }
 
-void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long exponent) {
-    if (digits == 0 || too_wide_) return;
+void decimal_sum::add_to_new_bucket(wide w, long long exponent) {
+    if (too_wide_) return;
     if (buckets_.empty()) lowest_ = exponent;
     const long long highest = lowest_ + static_cast<long long>(buckets_.size()) - 1;
     const long long from = std::min(lowest_, exponent);
@@ -173,7 +173,7 @@ void decimal_sum::add_digits(bool negative, std::uint64_t digits, long long expo
     } else if (exponent > highest) {
         buckets_.resize(static_cast<std::size_t>(exponent - lowest_ + 1));
     }
-    add_to(buckets_[static_cast<std::size_t>(exponent - lowest_)], negative, digits);
+    add_to(buckets_[static_cast<std::size_t>(exponent - lowest_)], w);
 }
 
 std::optional<exact_decimal> decimal_sum::result() const {

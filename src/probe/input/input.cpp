@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <fast_float/fast_float.h>
+
 #include "number.h"
 #include "number_fast.h"
+#include "number_stages.h"
 #include "quoted.h"
 
 namespace probe {
@@ -234,6 +237,74 @@ bool text_reader::end_line() {
     return true;
 }
 
+// Short decimal text alone between blanks and line ends, nearly every
+// number people's files hold, in a loop whose state stays in registers. It
+// stops before anything else: another separator, a number cut by the
+// piece's end, or one with a note of its own (infinite, subnormal, rounded
+// to zero), long text and every other form, which the general loop reads.
+std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
+    using namespace number_stages;
+    const char* const first = piece.data();
+    const char* const last = first + piece.size();
+    const char* p = first + i;
+    std::size_t line = line_;
+    // Where the line starts, as an offset into the piece: before it (in
+    // modular arithmetic) when the line began in an earlier piece.
+    std::size_t line_start = i + 1 - column_;
+    bool field_open = field_open_;
+    std::size_t line_values = line_values_;
+    std::size_t room = max_values - values_.size();
+    std::size_t rounded = 0;
+    decimal_sum::run decimal(notes_.decimal);
+    const auto role_of = [&](const char* c) { return roles_[static_cast<unsigned char>(*c)]; };
+    const auto line_starts = [&](const char* start) {
+        ++line;
+        line_start = static_cast<std::size_t>(start - first);
+        field_open = false;
+        line_values = 0;
+    };
+    while (p != last) {
+        const role r = role_of(p);
+        if (r == role::blank || r == role::newline) {
+            ++p;
+            if (r == role::newline) line_starts(p);
+            continue;
+        }
+        if (room == 0) break;
+        // Text that is not decimal (words, '+', separators) is no valid scan.
+        const fast_float::parsed_number_string pns =
+            fast_float::parse_number_string(p, last, fast_float::parse_options{});
+        if (!pns.valid || pns.lastmatch == last) break;
+        const role after = role_of(pns.lastmatch);
+        if (after != role::blank && after != role::newline) break;
+        double magnitude = 0;
+        if (!clinger_fast_path(pns, magnitude)) {
+            if (!short_decimal(pns)) break;
+            magnitude = nearest_binary64_of_short(pns);
+            if (!std::isnormal(magnitude) && (magnitude != 0 || pns.mantissa != 0)) break;
+        }
+        values_.push_back(pns.negative ? -magnitude : magnitude);
+        rounded += short_decimal_is_exact(pns.mantissa, pns.exponent) ? 0 : 1;
+        decimal.add(pns.negative, pns.mantissa, pns.exponent);
+        --room;
+        // The separator after it, taken at once.
+        p = pns.lastmatch + 1;
+        if (after == role::newline) {
+            line_starts(p);
+        } else {
+            field_open = true;
+            ++line_values;
+        }
+    }
+    decimal.close();
+    notes_.rounded += rounded;
+    line_ = line;
+    column_ = static_cast<std::size_t>(p - first) - line_start + 1;
+    field_open_ = field_open;
+    line_values_ = line_values;
+    return static_cast<std::size_t>(p - first);
+}
+
 bool text_reader::feed(std::string_view piece) {
     std::size_t i = 0;
     const std::size_t size = piece.size();
@@ -262,6 +333,11 @@ bool text_reader::feed(std::string_view piece) {
             return false;
     }
     while (i < size) {
+        // Values joined by commas, and delimited lines, take the steps below.
+        if (!format_.decimal_comma && word_values_ == 0 && !delimited_) {
+            i = numbers_alone(piece, i);
+            if (i == size) break;
+        }
         const char c = piece[i];
         switch (role_of(i)) {
             case role::token:
@@ -324,26 +400,6 @@ bool text_reader::feed(std::string_view piece) {
             return true;
         }
         const std::string_view token = piece.substr(i, end - i);
-        const role after = role_of(end);
-        if (!format_.decimal_comma && n.status == number_status::ok && !word_joined_ &&
-            (after == role::newline || after == role::blank)) {
-            // The common case, a number alone before a blank or a line end,
-            // needs none of the steps for words joined by commas.
-            if (!add_number(n, token, values_, notes_)) {
-                error_ = too_many_values();
-                return false;
-            }
-            column_ += end - i;
-            i = end;
-            if (after == role::newline && !delimited_) {
-                next_line();
-                ++i;
-            } else {
-                field_open_ = true;
-                ++line_values_;
-            }
-            continue;
-        }
         if (!begin_value(token, line_, column_, piece[end] == ',')) return false;
         if (!(format_.decimal_comma ? take(token, line_, column_)
                                     : store(n, token, line_, column_)))

@@ -62,6 +62,9 @@ private:
     // A byte's part in splitting: within a value, or separating values.
     enum class role : unsigned char { token, blank, tab, newline, delimiter, semicolon, control };
 
+    // Reads numbers alone between blanks and line ends from `i` on, the
+    // common case, in a loop of its own; returns where it stopped.
+    std::size_t numbers_alone(std::string_view piece, std::size_t i);
     bool take(std::string_view token, std::size_t line, std::size_t column);
     // `number_text` is what was read as the number, where it is not the token.
     bool store(const number& n, std::string_view token, std::size_t line, std::size_t column,

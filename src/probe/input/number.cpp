@@ -22,10 +22,6 @@ std::size_t starts_with_word(std::string_view t, std::string_view word) {
     return word.size();
 }
 
-// The text's far exponents, past which a value is 0 or infinite and its
-// exponent is read with the text's own scan.
-constexpr long long farthest_exponent = 1'000'000;
-
 // What the value of digits `form` settles once it is converted: too large,
 // rounded to zero, exact or not. `exact_text` proves exactness.
 template <class ExactText>
@@ -86,15 +82,7 @@ namespace number_stages {
 number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body) {
     const double magnitude = nearest_binary64(pns);
     const bool out_of_range = std::isinf(magnitude);
-    if (!pns.too_many_digits && !out_of_range && pns.exponent >= -farthest_exponent &&
-        pns.exponent <= farthest_exponent) {
-        // Exactness is the digits' own, so it does not wait for the conversion.
-        return {number_status::ok,
-                pns.negative ? -magnitude : magnitude,
-                short_decimal_is_exact(pns.mantissa, pns.exponent),
-                pns.mantissa != 0 && magnitude == 0,
-                {true, pns.negative, pns.mantissa, pns.exponent}};
-    }
+    if (short_decimal(pns) && !out_of_range) return short_decimal_number(pns, magnitude);
     if (!out_of_range && magnitude != 0 && provably_inexact(magnitude, body.size())) {
         return {number_status::ok,
                 pns.negative ? -magnitude : magnitude,

@@ -3,13 +3,15 @@
 // (its parse_number_string); where Clinger's fast path applies (the digits
 // and the power of ten both exact binary64, so one product or quotient
 // rounds correctly), as for prices, counts and measurements, the value and
-// its exactness follow inline too. Every other form (words, hexadecimal,
-// '+', U+2212) goes to parse_number_prefix itself, which reads every text
-// this reads to the same number.
+// its exactness follow inline too; other text of up to 19 significant digits
+// is converted out of line and settled inline. Long text, far exponents and
+// every other form (words, hexadecimal, '+', U+2212) go to the full reader,
+// which reads every text this reads to the same number.
 #pragma once
 
 #include <fast_float/fast_float.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -33,11 +35,13 @@ namespace probe {
         return parse_number_prefix(text, length);
     length = static_cast<std::size_t>(pns.lastmatch - first);
     if (double magnitude = 0; number_stages::clinger_fast_path(pns, magnitude)) {
-        return {number_status::ok,
-                pns.negative ? -magnitude : magnitude,
-                number_stages::short_decimal_is_exact(pns.mantissa, pns.exponent),
-                false,
-                {true, pns.negative, pns.mantissa, pns.exponent}};
+        return number_stages::short_decimal_number(pns, magnitude);
+    }
+    if (number_stages::short_decimal(pns)) {
+        // The conversion out of line returns a double alone; a whole number
+        // returned from there would go through memory.
+        const double magnitude = number_stages::nearest_binary64(pns);
+        if (!std::isinf(magnitude)) return number_stages::short_decimal_number(pns, magnitude);
     }
     const std::size_t sign = pns.negative ? 1 : 0;
     return number_stages::decimal_from_scan(pns, text.substr(sign, length - sign));

@@ -61,6 +61,22 @@ inline bool clinger_fast_path(const fast_float::parsed_number_string& pns, doubl
     return true;
 }
 
+// The nearest binary64 to the magnitude of short text (short_decimal) that
+// Clinger's fast path did not settle, by Lemire's product inline, as
+// fast_float does; the rare texts so near a tie that the product cannot
+// settle them go to nearest_binary64.
+[[gnu::always_inline]] inline double nearest_binary64_of_short(
+    const fast_float::parsed_number_string& pns) {
+    using format = fast_float::binary_format<double>;
+    const fast_float::adjusted_mantissa am =
+        fast_float::compute_float<format>(pns.exponent, pns.mantissa);
+    // A copy: the scan's own address would keep it out of registers throughout.
+    if (am.power2 < 0) return nearest_binary64(fast_float::parsed_number_string(pns));
+    double value = 0;
+    fast_float::to_float(false, am, value);
+    return value;
+}
+
 namespace divisibility {
 
 inline constexpr std::array<std::uint64_t, 28> powers_of_5 = [] {
@@ -103,9 +119,9 @@ static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
 // Whether s * 10^exponent is a binary64, from the digits alone. Inline: the
 // reader asks it of nearly every number.
 inline bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
-    if (s == 0) return true;
     constexpr std::uint64_t widest_odd = std::uint64_t{1} << 53;  // 53 significant bits
     if (exponent >= 0) {
+        if (s == 0) return true;
         // s * 10^e = odd(s) * 5^e * 2^(...): 5^e alone passes 2^53 beyond e = 22.
         if (exponent > 22) return false;
         std::uint64_t odd = 0;
@@ -120,7 +136,30 @@ inline bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
     const std::uint64_t quotient = s * divisibility::inverse_powers_of_5[k];
     if (quotient > divisibility::largest_multiple_quotient[k])
         return false;  // 5^k does not divide s
-    return quotient >> std::countr_zero(quotient) < widest_odd;
+    // Below 2^53 whole, as it is for every price, or once its factors 2 are out.
+    return quotient < widest_odd || quotient >> std::countr_zero(quotient) < widest_odd;
+}
+
+// The text's far exponents, past which a value is 0 or infinite and its
+// exponent is read with the text's own scan.
+inline constexpr long long farthest_exponent = 1'000'000;
+
+// Whether the scan's significand and exponent are the text's own: its
+// significant digits fit in 64 bits and its exponent is not far.
+inline bool short_decimal(const fast_float::parsed_number_string& pns) {
+    return !pns.too_many_digits && pns.exponent >= -farthest_exponent &&
+           pns.exponent <= farthest_exponent;
+}
+
+// The number of a short decimal text whose magnitude, finite, has been
+// converted. Exactness is the digits' own, so it does not wait for the
+// conversion.
+inline number short_decimal_number(const fast_float::parsed_number_string& pns, double magnitude) {
+    return {number_status::ok,
+            pns.negative ? -magnitude : magnitude,
+            short_decimal_is_exact(pns.mantissa, pns.exponent),
+            pns.mantissa != 0 && magnitude == 0,
+            {true, pns.negative, pns.mantissa, pns.exponent}};
 }
 
 // The number of decimal text from fast_float's scan of it, `body` being its
