@@ -240,8 +240,9 @@ bool text_reader::end_line() {
 // Short decimal text alone between blanks and line ends, nearly every
 // number people's files hold, in a loop whose state stays in registers. It
 // stops before anything else: another separator, a number cut by the
-// piece's end, or one with a note of its own (infinite, subnormal, rounded
-// to zero), long text and every other form, which the general loop reads.
+// piece's end, one with a note of its own (infinite, subnormal, rounded to
+// zero), one that the product cannot settle, long text and every other
+// form, which the general loop reads.
 std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
     using namespace number_stages;
     const char* const first = piece.data();
@@ -279,8 +280,7 @@ std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
         if (after != role::blank && after != role::newline) break;
         double magnitude = 0;
         if (!clinger_fast_path(pns, magnitude)) {
-            if (!short_decimal(pns)) break;
-            magnitude = nearest_binary64_of_short(pns);
+            if (!short_decimal(pns) || !lemire_product(pns, magnitude)) break;
             if (!std::isnormal(magnitude) && (magnitude != 0 || pns.mantissa != 0)) break;
         }
         values_.push_back(pns.negative ? -magnitude : magnitude);

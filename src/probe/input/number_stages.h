@@ -63,18 +63,17 @@ inline bool clinger_fast_path(const fast_float::parsed_number_string& pns, doubl
 
 // The nearest binary64 to the magnitude of short text (short_decimal) that
 // Clinger's fast path did not settle, by Lemire's product inline, as
-// fast_float does; the rare texts so near a tie that the product cannot
-// settle them go to nearest_binary64.
-[[gnu::always_inline]] inline double nearest_binary64_of_short(
-    const fast_float::parsed_number_string& pns) {
+// fast_float does; false for the rare texts so near a tie that the product
+// cannot settle them, which nearest_binary64 reads. Nothing here takes the
+// scan's address, so a caller's loop can keep it in registers.
+[[gnu::always_inline]] inline bool lemire_product(const fast_float::parsed_number_string& pns,
+                                                  double& magnitude) {
     using format = fast_float::binary_format<double>;
     const fast_float::adjusted_mantissa am =
         fast_float::compute_float<format>(pns.exponent, pns.mantissa);
-    // A copy: the scan's own address would keep it out of registers throughout.
-    if (am.power2 < 0) return nearest_binary64(fast_float::parsed_number_string(pns));
-    double value = 0;
-    fast_float::to_float(false, am, value);
-    return value;
+    if (am.power2 < 0) return false;
+    fast_float::to_float(false, am, magnitude);
+    return true;
 }
 
 namespace divisibility {
