@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, ParseNumber, testing::Values(
     number_case{"0.0", number_status::ok, plus_zero, true},
     number_case{"-0", number_status::ok, minus_zero, true},
     number_case{"0e999999999999", number_status::ok, plus_zero, true},
+    number_case{".0e-204", number_status::ok, plus_zero, true},
     number_case{"9007199254740993", number_status::ok, 0x4340000000000000, false},  // 2^53 + 1
     number_case{"9007199254740992", number_status::ok, 0x4340000000000000, true},
     number_case{"0.000244140625", number_status::ok, 0x3F30000000000000, true},  // 2^-12
