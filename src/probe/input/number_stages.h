@@ -118,7 +118,8 @@ static_assert(powers_of_5[27] * inverse_powers_of_5[27] == 1);
 // Whether s * 10^exponent is a binary64, from the digits alone. Inline: the
 // reader asks it of nearly every number.
 inline bool short_decimal_is_exact(std::uint64_t s, long long exponent) {
-    if (s == 0) return true;  // zero, whatever its exponent
+    // A zero is exact whatever its exponent.
+    if (s == 0) return true;
     constexpr std::uint64_t widest_odd = std::uint64_t{1} << 53;  // 53 significant bits
     if (exponent >= 0) {
         // s * 10^e = odd(s) * 5^e * 2^(...): 5^e alone passes 2^53 beyond e = 22.
