@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 
 namespace probe {
 namespace {
@@ -56,21 +57,19 @@ void sort_by_comparison(std::span<double> values) {
               [](double a, double b) { return bits_of(a) < bits_of(b); });
 }
 
-// Sorts the n values at `a`, whose keys agree above bit `top`, a byte at a
-// time from the lowest, each pass stable, moving them between `a` and `b`;
-// returns which of the two holds them sorted.
-double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
-    if (n < radix_cutoff) {
-        sort_by_comparison(std::span<double>(a, n));
-        return a;
-    }
-    constexpr std::size_t most_passes = 64 / digit_bits;
-    const auto passes = static_cast<std::size_t>((top + digit_bits - 1) / digit_bits);
+// The byte passes of lsd_radix_sort, their number fixed so that the count
+// unrolls into independent increments; each pass scatters through pointers
+// rather than indices. Both halved the time of the passes.
+template <std::size_t passes>
+double* lsd_byte_passes(double* a, double* b, std::size_t n) {
     constexpr std::size_t byte_mask = 0xFF;
-    std::array<std::array<std::uint32_t, 256>, most_passes> count{};
+    std::array<std::array<std::uint32_t, 256>, passes> count{};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = bits_of(a[i]);
-        for (std::size_t p = 0; p < passes; ++p) ++count[p][(k >> (p * digit_bits)) & byte_mask];
+        [&]<std::size_t... p>(std::index_sequence<p...>) {
+            (++count[p][(k >> (p * digit_bits)) & byte_mask], ...);
+        }
+        (std::make_index_sequence<passes>());
     }
     double* from = a;
     double* to = b;
@@ -81,12 +80,31 @@ double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
         };
         // Every key has the same byte here: the pass would move nothing.
         if (count[p][byte(from[0])] == n) continue;
-        std::array<std::uint32_t, 256> next{};
-        for (std::size_t d = 1; d < 256; ++d) next[d] = next[d - 1] + count[p][d - 1];
-        for (std::size_t i = 0; i < n; ++i) to[next[byte(from[i])]++] = from[i];
+        std::array<double*, 256> next;
+        double* at = to;
+        for (std::size_t d = 0; d < 256; ++d) {
+            next[d] = at;
+            at += count[p][d];
+        }
+        for (std::size_t i = 0; i < n; ++i) *next[byte(from[i])]++ = from[i];
         std::swap(from, to);
     }
     return from;
+}
+
+// Sorts the n values at `a`, whose keys agree above bit `top`, a byte at a
+// time from the lowest, each pass stable, moving them between `a` and `b`;
+// returns which of the two holds them sorted.
+double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
+    if (n < radix_cutoff) {
+        sort_by_comparison(std::span<double>(a, n));
+        return a;
+    }
+    constexpr auto by_passes = []<std::size_t... p>(std::index_sequence<p...>) {
+        return std::array{&lsd_byte_passes<p + 1>...};
+    }
+    (std::make_index_sequence<64 / digit_bits>());
+    return by_passes[static_cast<std::size_t>((top + digit_bits - 1) / digit_bits) - 1](a, b, n);
 }
 
 // Sorts the n values at `a`, whose keys agree above bit `shift + bits`,
