@@ -36,7 +36,7 @@ private:
 // Below this many values a bucket is sorted by comparison.
 constexpr std::size_t radix_cutoff = 64;
 // The first digit is wide, so that one pass over memory leaves buckets that
-// mostly fit in cache; the rest are bytes.
+// mostly fit in cache; the rest of most significant first are bytes.
 constexpr int first_digit_bits = 16;
 constexpr int digit_bits = 8;
 // A bucket up to this size (1 MiB of values) is finished least significant
@@ -57,62 +57,77 @@ void sort_by_comparison(std::span<double> values) {
               [](double a, double b) { return bits_of(a) < bits_of(b); });
 }
 
-// The byte passes of lsd_radix_sort, their number fixed so that the count
+// The digits of the passes least significant first: bytes for a bucket of
+// fewer values than this, whose passes would cost more in counts than they
+// save; otherwise the fewest digits of at most 11 bits, odd in number, so
+// that the values end where they started, with no copy back.
+constexpr std::size_t wide_digits_least = 2048;
+constexpr int widest_digit_bits = 11;
+
+// The passes of lsd_radix_sort, their number fixed so that the count
 // unrolls into independent increments; each pass scatters through pointers
 // rather than indices. Both halved the time of the passes.
 template <std::size_t passes>
-double* lsd_byte_passes(double* a, double* b, std::size_t n) {
-    constexpr std::size_t byte_mask = 0xFF;
-    std::array<std::array<std::uint32_t, 256>, passes> count{};
+double* lsd_passes(double* a, double* b, std::size_t n, int width) {
+    constexpr std::size_t most_digits = std::size_t{1} << widest_digit_bits;
+    const std::size_t digits = std::size_t{1} << width;
+    std::array<std::array<std::uint32_t, most_digits>, passes> count;
+    for (auto& c : count) std::fill_n(c.begin(), digits, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = bits_of(a[i]);
         [&]<std::size_t... p>(std::index_sequence<p...>) {
-            (++count[p][(k >> (p * digit_bits)) & byte_mask], ...);
+            (++count[p][(k >> (p * static_cast<std::size_t>(width))) & (digits - 1)], ...);
         }
         (std::make_index_sequence<passes>());
     }
     double* from = a;
     double* to = b;
     for (std::size_t p = 0; p < passes; ++p) {
-        const std::size_t shift = p * digit_bits;
-        const auto byte = [&](double x) {
-            return static_cast<std::size_t>(bits_of(x) >> shift) & byte_mask;
+        const std::size_t shift = p * static_cast<std::size_t>(width);
+        const auto digit = [&](double x) {
+            return static_cast<std::size_t>(bits_of(x) >> shift) & (digits - 1);
         };
-        // Every key has the same byte here: the pass would move nothing.
-        if (count[p][byte(from[0])] == n) continue;
-        std::array<double*, 256> next;
+        // Every key has the same digit here: the pass would move nothing.
+        if (count[p][digit(from[0])] == n) continue;
+        std::array<double*, most_digits> next;
         double* at = to;
-        for (std::size_t d = 0; d < 256; ++d) {
+        for (std::size_t d = 0; d < digits; ++d) {
             next[d] = at;
             at += count[p][d];
         }
-        for (std::size_t i = 0; i < n; ++i) *next[byte(from[i])]++ = from[i];
+        for (std::size_t i = 0; i < n; ++i) *next[digit(from[i])]++ = from[i];
         std::swap(from, to);
     }
     return from;
 }
 
-// Sorts the n values at `a`, whose keys agree above bit `top`, a byte at a
+// Sorts the n values at `a`, whose keys agree above bit `top`, a digit at a
 // time from the lowest, each pass stable, moving them between `a` and `b`;
-// returns which of the two holds them sorted.
+// returns which of the two holds them sorted: `a` unless a pass was
+// skipped or the digits are bytes.
 double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
     if (n < radix_cutoff) {
         sort_by_comparison(std::span<double>(a, n));
         return a;
     }
+    const int passes = n < wide_digits_least
+                           ? (top + digit_bits - 1) / digit_bits
+                           : ((top + widest_digit_bits - 1) / widest_digit_bits) | 1;
+    const int width = (top + passes - 1) / passes;
     constexpr auto by_passes = []<std::size_t... p>(std::index_sequence<p...>) {
-        return std::array{&lsd_byte_passes<p + 1>...};
+        return std::array{&lsd_passes<p + 1>...};
     }
     (std::make_index_sequence<64 / digit_bits>());
-    return by_passes[static_cast<std::size_t>((top + digit_bits - 1) / digit_bits) - 1](a, b, n);
+    return by_passes[static_cast<std::size_t>(passes) - 1](a, b, n, width);
 }
 
 // Sorts the n values at `a`, whose keys agree above bit `shift + bits`,
 // most significant digit first, moving them between `a` and `b`; returns
-// which of the two holds them sorted. Each value is moved to its digit's
-// bucket in the other array, out of place: stores that do not wait on each
-// other. Buckets that fit in cache are finished least significant byte
-// first, larger ones by the next digit the same way.
+// which of the two holds them sorted, nearly always `a`. Each value is
+// moved to its digit's bucket in `b`, out of place: stores that do not
+// wait on each other. Buckets that fit in cache are finished least
+// significant digit first back into `a`, larger ones by the next digit the
+// same way.
 double* msd_radix_sort(double* a, double* b, std::size_t n, int shift, int bits) {
     if (n <= lsd_most) return lsd_radix_sort(a, b, n, shift + bits);
     const std::size_t buckets = std::size_t{1} << bits;
@@ -128,12 +143,12 @@ double* msd_radix_sort(double* a, double* b, std::size_t n, int shift, int bits)
     if (shift == 0) return b;
     for (std::size_t d = 0; d < buckets; ++d) {
         const std::size_t size = start[d + 1] - start[d];
-        if (size < 2) continue;
-        const double* sorted =
-            msd_radix_sort(b + start[d], a + start[d], size, shift - digit_bits, digit_bits);
-        if (sorted != b + start[d]) std::copy(sorted, sorted + size, b + start[d]);
+        const double* sorted = size < 2 ? b + start[d]
+                                        : msd_radix_sort(b + start[d], a + start[d], size,
+                                                         shift - digit_bits, digit_bits);
+        if (sorted != a + start[d]) std::copy(sorted, sorted + size, a + start[d]);
     }
-    return b;
+    return a;
 }
 
 // The same, leaving them sorted in `values`; `scratch` holds as many.
