@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct read_result {
     std::vector<double> values;
     std::optional<std::string> error;
     std::string warning;
+    input_notes notes;
 };
 
 input_request as(binary_type type) {
@@ -31,8 +33,7 @@ read_result read_bytes(const std::string& bytes, const input_request& request) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     read_result r;
-    input_notes notes;
-    r.error = read_input(file, request, r.values, notes, r.warning);
+    r.error = read_input(file, request, r.values, r.notes, r.warning);
     std::fclose(file);
     return r;
 }
@@ -68,6 +69,20 @@ TEST(BinaryInput, EachTypeAndItsByteOrder) {
     }
     EXPECT_EQ(read_bytes(many.substr(2) + "\0\0"s, as(binary_type::f32)).values.size(), 70001u);
     EXPECT_EQ(read_bytes(many, as(binary_type::f32)).values, expected);
+}
+
+// Each value with an exponent field of all zeros or all ones, and those
+// just inside it, which need no note.
+TEST(BinaryInput, SpecialValuesNoted) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto r =
+        read_bytes(bytes_of({0.0, -0.0, 0x1p-1074, -0x1p-1074, 0x0.fffffffffffffp-1022, 0x1p-1022,
+                             -inf, inf, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::max(), 1.0}),
+                   as(binary_type::f64));
+    EXPECT_EQ(r.notes.subnormal, 3u);
+    EXPECT_EQ(r.notes.infinite, 2u);
+    EXPECT_EQ(r.notes.nan, 1u);
 }
 
 TEST(BinaryInput, LeftOverBytesNamedByOffset) {
