@@ -60,7 +60,8 @@ void sort_by_comparison(std::span<double> values) {
 // The digits of the passes least significant first: bytes for a bucket of
 // fewer values than this, whose passes would cost more in counts than they
 // save; otherwise the fewest digits of at most 11 bits, odd in number, so
-// that the values end where they started, with no copy back.
+// that a bucket distributed into the scratch array ends back in its place
+// with no copy.
 constexpr std::size_t wide_digits_least = 2048;
 constexpr int widest_digit_bits = 11;
 
@@ -75,10 +76,8 @@ double* lsd_passes(double* a, double* b, std::size_t n, int width) {
     for (auto& c : count) std::fill_n(c.begin(), digits, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = bits_of(a[i]);
-        [&]<std::size_t... p>(std::index_sequence<p...>) {
-            (++count[p][(k >> (p * static_cast<std::size_t>(width))) & (digits - 1)], ...);
-        }
-        (std::make_index_sequence<passes>());
+        for (std::size_t p = 0; p < passes; ++p)
+            ++count[p][(k >> (p * static_cast<std::size_t>(width))) & (digits - 1)];
     }
     double* from = a;
     double* to = b;
@@ -101,10 +100,16 @@ double* lsd_passes(double* a, double* b, std::size_t n, int width) {
     return from;
 }
 
+// lsd_passes for 1 pass, 2 passes, ...
+template <std::size_t... counts>
+constexpr auto lsd_passes_by_count(std::index_sequence<counts...>) {
+    return std::array{&lsd_passes<counts + 1>...};
+}
+
 // Sorts the n values at `a`, whose keys agree above bit `top`, a digit at a
 // time from the lowest, each pass stable, moving them between `a` and `b`;
-// returns which of the two holds them sorted: `a` unless a pass was
-// skipped or the digits are bytes.
+// returns which of the two holds them sorted: `b` after an odd number of
+// passes, `a` after an even one (a pass that would move nothing is skipped).
 double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
     if (n < radix_cutoff) {
         sort_by_comparison(std::span<double>(a, n));
@@ -114,10 +119,7 @@ double* lsd_radix_sort(double* a, double* b, std::size_t n, int top) {
                            ? (top + digit_bits - 1) / digit_bits
                            : ((top + widest_digit_bits - 1) / widest_digit_bits) | 1;
     const int width = (top + passes - 1) / passes;
-    constexpr auto by_passes = []<std::size_t... p>(std::index_sequence<p...>) {
-        return std::array{&lsd_passes<p + 1>...};
-    }
-    (std::make_index_sequence<64 / digit_bits>());
+    constexpr auto by_passes = lsd_passes_by_count(std::make_index_sequence<64 / digit_bits>());
     return by_passes[static_cast<std::size_t>(passes) - 1](a, b, n, width);
 }
 
