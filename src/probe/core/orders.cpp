@@ -77,7 +77,8 @@ double* lsd_passes(double* a, double* b, std::size_t n, int width) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = bits_of(a[i]);
         for (std::size_t p = 0; p < passes; ++p)
-            ++count[p][(k >> (p * static_cast<std::size_t>(width))) & (digits - 1)];
+            ++count[p][static_cast<std::size_t>(k >> (p * static_cast<std::size_t>(width))) &
+                       (digits - 1)];
     }
     double* from = a;
     double* to = b;
