@@ -36,7 +36,7 @@ private:
 // Below this many values a bucket is sorted by comparison.
 constexpr std::size_t radix_cutoff = 64;
 // The first digit is wide, so that one pass over memory leaves buckets that
-// mostly fit in cache; the rest of most significant first are bytes.
+// mostly fit in cache; the later most significant digits are bytes.
 constexpr int first_digit_bits = 16;
 constexpr int digit_bits = 8;
 // A bucket up to this size (1 MiB of values) is finished least significant

@@ -1,6 +1,5 @@
 // Binary elements of any of the four types, read in pieces into binary64.
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -19,14 +18,6 @@ std::size_t bytes_left(std::FILE* stream) {
     const long end = std::ftell(stream);
     if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
     return end > here ? static_cast<std::size_t>(end - here) : 0;
-}
-
-// Only a zero, a subnormal, an infinity or a NaN has an exponent field of
-// all zeros or all ones: every other value passes on this one test.
-bool may_need_a_note(double x) {
-    constexpr std::uint64_t exponent_field = 0x7FF;
-    const std::uint64_t biased = (std::bit_cast<std::uint64_t>(x) >> 52) & exponent_field;
-    return biased - 1 >= exponent_field - 1;
 }
 
 std::uint64_t swapped(std::uint64_t x) { return __builtin_bswap64(x); }
@@ -89,9 +80,7 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
         const std::size_t whole = piece.size() / size * size;
         append(piece.substr(0, whole), type, values);
         carry.assign(piece.substr(whole));
-        for (std::size_t i = before; i < values.size(); ++i) {
-            if (may_need_a_note(values[i])) note_value(values[i], notes);
-        }
+        for (std::size_t i = before; i < values.size(); ++i) note_value(values[i], notes);
         total += values.size() - before;
         hooks.after_piece(values, offset + bytes);
     };

@@ -428,7 +428,7 @@ std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
     return read_pieces(reader, stream, start, values, hooks);
 }
 
-void note_value(double x, input_notes& notes) {
+void note_unusual_value(double x, input_notes& notes) {
     switch (std::fpclassify(x)) {
         case FP_SUBNORMAL:
             ++notes.subnormal;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -173,8 +175,20 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
 std::string number_problem(const number& n, std::string_view token);
 std::string too_many_values();
 
-// The notes for a value: subnormal, infinite or NaN.
-void note_value(double x, input_notes& notes);
+// The notes for a value that is neither normal nor zero: subnormal,
+// infinite or NaN.
+void note_unusual_value(double x, input_notes& notes);
+
+// The notes for a value. Inline: every value read is asked, and nearly all
+// are normal or zero, which have none. Only a zero, a subnormal, an
+// infinity or a NaN has an exponent field of all zeros or all ones, so one
+// test of it passes every other value.
+inline void note_value(double x, input_notes& notes) {
+    constexpr std::uint64_t exponent_field = 0x7FF;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t biased = (bits >> 52) & exponent_field;
+    if (biased - 1 >= exponent_field - 1 && (bits << 1) != 0) note_unusual_value(x, notes);
+}
 
 // Adds a value read from `text` to `values` and its notes; false when there
 // are max_values already. Inline: the reader calls it for every number.
@@ -189,8 +203,7 @@ inline bool add_number(const number& n, std::string_view text, std::vector<doubl
     }
     if (!n.exact) ++notes.rounded;
     if (n.underflowed) ++notes.underflowed;
-    // Most values are normal or zero, which have no note.
-    if (!std::isnormal(n.value) && n.value != 0) note_value(n.value, notes);
+    note_value(n.value, notes);
     return true;
 }
 
