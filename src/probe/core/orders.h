@@ -46,8 +46,8 @@ constexpr double value_of_magnitude_key(std::uint64_t key) {
 //  Values are radix sorted by their keys through a scratch array of a
 //  sixteenth of them: split in place, a block at a time, into groups of
 //  top-16-bit digits that fit in it; each group distributed by those digits
-//  out of place into it; then each bucket least significant digit first, in
-//  cache, back into place; std::sort for small buckets.
+//  out of place into it; then each bucket in cache, back into place, by
+//  digits of about log2 of its size, and insertion once they are that small.
 void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
              std::span<double> out);
 
