@@ -14,8 +14,10 @@
 #include "analysis.h"
 #include "configuration.h"
 #include "evaluate.h"
+#include "exact_sum.h"
 #include "options.h"
 #include "orders.h"
+#include "same_results.h"
 
 namespace {
 
@@ -222,9 +224,8 @@ TEST(Orders, RadixSortOfClusteredValues) {
 
 // Each row is its configuration's sum of the values in its order, however
 // the analysis arranges them to get there.
-TEST(Analysis, RowsAreTheirOrdersSums) {
-    const std::vector<double> values = awkward_values(9000, 11);
-    const std::vector<configuration> configs = every_fixed_configuration();
+void expect_rows_are_their_orders_sums(const std::vector<double>& values,
+                                       const std::vector<configuration>& configs) {
     const analysis a = analyse(values, configs);
     ASSERT_EQ(a.rows.size(), configs.size());
     for (std::size_t j = 0; j < configs.size(); ++j) {
@@ -236,6 +237,44 @@ TEST(Analysis, RowsAreTheirOrdersSums) {
                   std::bit_cast<std::uint64_t>(sum_in_unit(configs[j], in_order)))
             << name_of(configs[j]);
     }
+}
+
+TEST(Analysis, RowsAreTheirOrdersSums) {
+    expect_rows_are_their_orders_sums(awkward_values(9000, 11), every_fixed_configuration());
+}
+
+// x87-53's rows are copied from xmm's where no partial sum can leave
+// binary64's range, and summed on x87 where one may: there the two differ.
+TEST(Analysis, X87At53BitsIsXmmOnlyBelowOverflow) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct values_case {
+        const char* name;
+        std::vector<double> values;
+        bool copied;
+    };
+    const values_case cases[] = {
+        {"wide exponents and subnormals",
+         {1e300, -3e299, 0x1p-1074, -0x1.8p-1070, 0x1p-1022, 3.0, -1e-310, 7e15, -0x1p-1060},
+         true},
+        {"sums cancelling below the smallest normal",
+         {0x1.0000000000001p-1022, -0x1p-1022, 0x1p-1074, -0x1.8p-1073},
+         true},
+        {"a partial sum past the largest finite", {largest, largest, -largest, -0x1p971}, false},
+        {"magnitudes summing to 2^1022 exactly", {0x1p1021, 0x1p1021, -0x1p1021}, false},
+        {"an infinity", {inf, 1.0, 0x1p-60}, false},
+        {"a NaN", {1.0, std::nan(""), 0x1p-60}, false},
+    };
+    const configuration x87_53{order_kind::given, 0, unit_kind::x87_53};
+    for (const values_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(same_result_as(x87_53, exact_sum_of_magnitudes(c.values)).has_value(), c.copied);
+        expect_rows_are_their_orders_sums(c.values, default_configurations());
+    }
+    // The corner the copy must not reach: xmm overflows where x87-53 does not.
+    const std::vector<double> past = cases[2].values;
+    EXPECT_EQ(sum_in_unit(configuration{order_kind::given, 0, unit_kind::xmm}, past), inf);
+    EXPECT_EQ(sum_in_unit(x87_53, past), largest - 0x1p971);
 }
 
 TEST(Orders, ShuffleIsAReproduciblePermutation) {

@@ -17,6 +17,7 @@
 #include "exact_sum.h"
 #include "orders.h"
 #include "running_sum.h"
+#include "same_results.h"
 #include "ulps.h"
 
 namespace probe {
@@ -54,6 +55,17 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         a.rows[j] = row_of(configs[j], result, a.count, a.magnitudes, a.exact);
         done[j] = true;
     };
+    // Rows whose result another row's is: left out of the sums, copied at
+    // the end.
+    std::vector<std::pair<std::size_t, std::size_t>> copies;
+    for (std::size_t j = 0; j < configs.size(); ++j) {
+        const auto same = same_result_as(configs[j], a.magnitudes);
+        if (!same) continue;
+        const auto k = std::find(configs.begin(), configs.end(), *same);
+        if (k == configs.end()) continue;
+        copies.emplace_back(j, static_cast<std::size_t>(k - configs.begin()));
+        done[j] = true;
+    }
     // The rows of one order not filled yet, from the values arranged in it.
     const auto fill = [&](order_kind order, std::uint64_t seed, std::span<const double> arranged) {
         for (std::size_t j = 0; j < configs.size(); ++j) {
@@ -164,9 +176,11 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         arrange_in_place(order_kind::reversed, 0, values);
         fill(order_kind::reversed, 0, values);
     }
-    if (std::none_of(sorted_orders.begin(), sorted_orders.end(), wanted)) return a;
-    arrange_in_place(order_kind::ascending, 0, values);
-    fill_sorted_orders(values);
+    if (std::any_of(sorted_orders.begin(), sorted_orders.end(), wanted)) {
+        arrange_in_place(order_kind::ascending, 0, values);
+        fill_sorted_orders(values);
+    }
+    for (const auto& [j, k] : copies) set_row(j, a.rows[k].result);
     return a;
 }
 
