@@ -3,6 +3,9 @@
 // merges by magnitude at once, descending read backwards) against four
 // comparison sorts, each calling its key through a
 // function pointer as the analysis once did. Medians of interleaved repetitions, as ratios.
+// Then the ascending sort alone against Boost's spreadsort and pdqsort on
+// the same keys, made and undone the same way, where Debian's libboost-dev
+// is installed.
 //
 //     arrange_bench [REPETITIONS]
 #include <algorithm>
@@ -17,6 +20,12 @@
 
 #include "large_array.h"
 #include "orders.h"
+
+#if __has_include(<boost/sort/spreadsort/integer_sort.hpp>)
+#include <boost/sort/pdqsort/pdqsort.hpp>
+#include <boost/sort/spreadsort/integer_sort.hpp>
+#define ARRANGE_BENCH_BOOST 1
+#endif
 
 namespace {
 
@@ -57,6 +66,35 @@ double four_sorts(std::vector<double>& v) {
     return seen;
 }
 
+double ascending(std::vector<double>& v) {
+    probe::arrange_in_place(order_kind::ascending, 0, v);
+    return checksum(v);
+}
+
+#ifdef ARRANGE_BENCH_BOOST
+// The values replaced by their keys, sorted, and put back, as the analysis's
+// sort does.
+template <class Sort>
+double by_keys(std::vector<double>& v, Sort sort) {
+    std::vector<std::uint64_t> keys(v.size());
+    std::transform(v.begin(), v.end(), keys.begin(), probe::total_order_key);
+    sort(keys);
+    std::transform(keys.begin(), keys.end(), v.begin(), probe::value_of_total_order_key);
+    return checksum(v);
+}
+
+double spreadsort(std::vector<double>& v) {
+    return by_keys(v, [](std::vector<std::uint64_t>& k) {
+        boost::sort::spreadsort::integer_sort(k.begin(), k.end());
+    });
+}
+
+double pdqsort(std::vector<double>& v) {
+    return by_keys(v,
+                   [](std::vector<std::uint64_t>& k) { boost::sort::pdqsort(k.begin(), k.end()); });
+}
+#endif
+
 double seconds_of(double (*arrange)(std::vector<double>&), const std::vector<double>& values,
                   double& sink) {
     std::vector<double> v;
@@ -94,5 +132,19 @@ int main(int argc, char** argv) {
         *std::max_element(ours.begin(), ours.end()) / median(theirs));
     std::printf("nanoseconds a value: %.1f against %.1f\n", median(ours) * 1e9 / count,
                 median(theirs) * 1e9 / count);
+#ifdef ARRANGE_BENCH_BOOST
+    std::vector<double> sort, spread, pdq;
+    for (int r = 0; r < repetitions; ++r) {
+        sort.push_back(seconds_of(ascending, values, sink));
+        spread.push_back(seconds_of(spreadsort, values, sink));
+        pdq.push_back(seconds_of(pdqsort, values, sink));
+    }
+    std::printf("the ascending sort alone / Boost's spreadsort: %.3f; / Boost's pdqsort: %.3f\n",
+                median(sort) / median(spread), median(sort) / median(pdq));
+    std::printf("nanoseconds a value: %.1f against %.1f and %.1f\n", median(sort) * 1e9 / count,
+                median(spread) * 1e9 / count, median(pdq) * 1e9 / count);
+#else
+    std::printf("Boost's sorts: skipped, Debian's libboost-dev is not installed\n");
+#endif
     return sink == 0.5 ? 1 : 0;  // keeps the work
 }
