@@ -240,7 +240,11 @@ void expect_rows_are_their_orders_sums(const std::vector<double>& values,
 }
 
 TEST(Analysis, RowsAreTheirOrdersSums) {
-    expect_rows_are_their_orders_sums(awkward_values(9000, 11), every_fixed_configuration());
+    std::vector<double> values = awkward_values(9000, 11);
+    expect_rows_are_their_orders_sums(values, every_fixed_configuration());
+    // Again without NaNs and infinities, which make every sum alike.
+    std::erase_if(values, [](double x) { return !std::isfinite(x); });
+    expect_rows_are_their_orders_sums(values, every_fixed_configuration());
 }
 
 // x87-53's rows are copied from xmm's where no partial sum can leave

@@ -66,8 +66,23 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         copies.emplace_back(j, static_cast<std::size_t>(k - configs.begin()));
         done[j] = true;
     }
-    // The rows of one order not filled yet, from the values arranged in it.
+    // The rows of one order not filled yet, from the values arranged in it;
+    // a kahan row and the neumaier row of its order and unit in one pass.
     const auto fill = [&](order_kind order, std::uint64_t seed, std::span<const double> arranged) {
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            if (done[j] || configs[j].order != order || configs[j].method != method_kind::kahan ||
+                (order == order_kind::shuffled && configs[j].seed != seed))
+                continue;
+            configuration neumaier = configs[j];
+            neumaier.method = method_kind::neumaier;
+            for (std::size_t k = 0; k < configs.size(); ++k) {
+                if (done[k] || configs[k] != neumaier) continue;
+                const auto sums = kahan_and_neumaier_sums(configs[j].unit, arranged);
+                set_row(j, sums[0]);
+                set_row(k, sums[1]);
+                break;
+            }
+        }
         for (std::size_t j = 0; j < configs.size(); ++j) {
             if (done[j] || configs[j].order != order ||
                 (order == order_kind::shuffled && configs[j].seed != seed))

@@ -38,4 +38,17 @@ double sum_in_unit(const configuration& config, std::span<const double> arranged
     return 0.0;
 }
 
+std::array<double, 2> kahan_and_neumaier_sums(unit_kind unit, std::span<const double> arranged) {
+    const unit_facts& facts = facts_of(unit);
+    const unit_scope scope(facts);
+    const auto both = [&](auto state) {
+        state.add(arranged);
+        const auto [kahan, neumaier] = state.results();
+        return std::array<double, 2>{kahan, neumaier};
+    };
+    return facts.kernel == kernel_kind::sse2_binary32
+               ? both(kahan_and_neumaier_state<xmm::binary32>())
+               : both(kahan_and_neumaier_state<xmm::binary64>());
+}
+
 }  // namespace probe

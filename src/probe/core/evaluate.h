@@ -1,6 +1,7 @@
 // One configuration's sum of values already in its order.
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "compiled_loops.h"
@@ -11,6 +12,10 @@ namespace probe {
 
 // At most INT32_MAX values, the kernels' count.
 double sum_in_unit(const configuration& config, std::span<const double> arranged);
+
+// The kahan and neumaier sums on an SSE unit in one pass, each the bits
+// sum_in_unit gives.
+std::array<double, 2> kahan_and_neumaier_sums(unit_kind unit, std::span<const double> arranged);
 
 // A method beyond the running sum on an SSE unit, `Unit` (xmm_ops.h, or a
 // unit that watches its operations), in the MXCSR mode the caller set.

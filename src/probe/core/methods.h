@@ -97,27 +97,34 @@ private:
     std::vector<double> held_;
 };
 
+template <class Unit>
+class kahan_and_neumaier_state;
+
 // Kahan's compensated summation: the low part lost by each addition is
 // carried into the next element.
 template <class Unit>
 class kahan_state {
+    using value = typename Unit::value;
+
 public:
     void add(std::span<const double> x) {
         value sum = sum_;
         value compensation = compensation_;
-        for (const double element : x) {
-            const value y = Unit::sub(Unit::from(element), compensation);
-            const value t = Unit::add(sum, y);
-            compensation = Unit::sub(Unit::sub(t, sum), y);
-            sum = t;
-        }
+        for (const double element : x) step(sum, compensation, element);
         sum_ = sum;
         compensation_ = compensation;
     }
     typename Unit::value result() const { return sum_; }
 
+    static void step(value& sum, value& compensation, double element) {
+        const value y = Unit::sub(Unit::from(element), compensation);
+        const value t = Unit::add(sum, y);
+        compensation = Unit::sub(Unit::sub(t, sum), y);
+        sum = t;
+    }
+
 private:
-    using value = typename Unit::value;
+    friend class kahan_and_neumaier_state<Unit>;
     value sum_ = Unit::from(0.0);
     value compensation_ = Unit::from(0.0);
 };
@@ -128,21 +135,26 @@ private:
 // sum of floats from 3.12 on, operation for operation.
 template <class Unit>
 class neumaier_state {
+    using value = typename Unit::value;
+
 public:
     void add(std::span<const double> x) {
         value sum = sum_;
         value correction = correction_;
-        for (const double element : x) {
-            const value v = Unit::from(element);
-            const value t = Unit::add(sum, v);
-            const value lost = std::fabs(sum) >= std::fabs(v) ? Unit::add(Unit::sub(sum, t), v)
-                                                              : Unit::add(Unit::sub(v, t), sum);
-            correction = Unit::add(correction, lost);
-            sum = t;
-        }
+        for (const double element : x) step(sum, correction, element);
         sum_ = sum;
         correction_ = correction;
     }
+
+    static void step(value& sum, value& correction, double element) {
+        const value v = Unit::from(element);
+        const value t = Unit::add(sum, v);
+        const value lost = std::fabs(sum) >= std::fabs(v) ? Unit::add(Unit::sub(sum, t), v)
+                                                          : Unit::add(Unit::sub(v, t), sum);
+        correction = Unit::add(correction, lost);
+        sum = t;
+    }
+
     // A correction that is not finite comes from a sum that overflowed: it
     // is left out rather than turn that infinity into a NaN, as Python's
     // sum (3.12 on) leaves it out.
@@ -151,9 +163,37 @@ public:
     }
 
 private:
-    using value = typename Unit::value;
+    friend class kahan_and_neumaier_state<Unit>;
     value sum_ = Unit::from(0.0);
     value correction_ = Unit::from(0.0);
+};
+
+// Both at once, each the same operations as alone: Kahan's chain of four
+// dependent operations a step leaves the unit room for Neumaier's.
+template <class Unit>
+class kahan_and_neumaier_state {
+public:
+    void add(std::span<const double> x) {
+        auto kahan_sum = kahan_.sum_;
+        auto compensation = kahan_.compensation_;
+        auto neumaier_sum = neumaier_.sum_;
+        auto correction = neumaier_.correction_;
+        for (const double element : x) {
+            kahan_state<Unit>::step(kahan_sum, compensation, element);
+            neumaier_state<Unit>::step(neumaier_sum, correction, element);
+        }
+        kahan_.sum_ = kahan_sum;
+        kahan_.compensation_ = compensation;
+        neumaier_.sum_ = neumaier_sum;
+        neumaier_.correction_ = correction;
+    }
+    std::array<typename Unit::value, 2> results() const {
+        return {kahan_.result(), neumaier_.result()};
+    }
+
+private:
+    kahan_state<Unit> kahan_;
+    neumaier_state<Unit> neumaier_;
 };
 
 // K running sums, as a vectorised loop keeps them: element i goes to lane
