@@ -72,12 +72,12 @@ void insertion_sort(double* a, std::size_t n) {
 
 // Sorts the n values at `a`, whose keys agree above bit `top`, most
 // significant digit first with a digit of about log2(n) bits, which leaves
-// buckets of a value or two; in place of 5 passes of 11-bit digits least
-// significant first, 0.93 of the sort's time; moves them between `a` and `b` and returns
+// buckets of a value or two; moves them between `a` and `b` and returns
 // which of the two holds them sorted, nearly always `b`. Buckets too large
 // for insertion are sorted the same way by the next digit; then one pass of
 // insertion over all of them puts each small bucket in order, moving no
-// value out of its bucket.
+// value out of its bucket. The whole sort takes 0.91 to 0.95 of its time
+// with five passes of 11-bit digits from the lowest in place of this.
 double* bucket_sort(double* a, double* b, std::size_t n, int top) {
     if (n <= insertion_most || top <= 0) {
         insertion_sort(a, n);
