@@ -66,6 +66,8 @@ double four_sorts(std::vector<double>& v) {
     return seen;
 }
 
+// It arranges v in place, through a span.
+// cppcheck-suppress constParameterCallback
 double ascending(std::vector<double>& v) {
     probe::arrange_in_place(order_kind::ascending, 0, v);
     return checksum(v);

@@ -174,17 +174,17 @@ template <class Unit>
 class kahan_and_neumaier_state {
 public:
     void add(std::span<const double> x) {
-        auto kahan_sum = kahan_.sum_;
+        auto kahan_running = kahan_.sum_;
         auto compensation = kahan_.compensation_;
-        auto neumaier_sum = neumaier_.sum_;
+        auto neumaier_running = neumaier_.sum_;
         auto correction = neumaier_.correction_;
         for (const double element : x) {
-            kahan_state<Unit>::step(kahan_sum, compensation, element);
-            neumaier_state<Unit>::step(neumaier_sum, correction, element);
+            kahan_state<Unit>::step(kahan_running, compensation, element);
+            neumaier_state<Unit>::step(neumaier_running, correction, element);
         }
-        kahan_.sum_ = kahan_sum;
+        kahan_.sum_ = kahan_running;
         kahan_.compensation_ = compensation;
-        neumaier_.sum_ = neumaier_sum;
+        neumaier_.sum_ = neumaier_running;
         neumaier_.correction_ = correction;
     }
     std::array<typename Unit::value, 2> results() const {
