@@ -3,7 +3,9 @@ processes interleaved in one run: CPU time (user + system) and peak memory,
 as ratios of medians; beside it the rows of the given order alone, which
 stream the values rather than hold them; against
   - the floor for any report: a C++ program that reads the file and sums it
-    once with sum_xmm (bench/read_and_sum.cpp);
+    once with sum_xmm (bench/read_and_sum.cpp), and the same with the values
+    sorted first as the report sorts them, the floor for a report with the
+    sorted orders;
   - numpy.fromfile followed by numpy.sum, where Debian's NumPy is installed.
 
     python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
@@ -34,6 +36,7 @@ def main():
             "sumprobe streamed": [sumprobe, "--binary", "-f", data.name,
                                   "--config", "given/xmm/recursive,given/xmm/pairwise"],
             "read and sum_xmm": [floor, data.name],
+            "read, sort, sum_xmm": [floor, data.name, "--sorted"],
         }
         if has_numpy():
             commands["numpy fromfile+sum"] = [
@@ -55,7 +58,9 @@ def main():
     report = cpu["sumprobe report"]
     print(f"report / read and sum_xmm: {report / cpu['read and sum_xmm']:.2f}")
     if "numpy fromfile+sum" in cpu:
-        print(f"report / numpy fromfile+sum: {report / cpu['numpy fromfile+sum']:.2f}")
+        numpy = cpu["numpy fromfile+sum"]
+        print(f"report / numpy fromfile+sum: {report / numpy:.2f}")
+        print(f"read, sort, sum_xmm / numpy fromfile+sum: {cpu['read, sort, sum_xmm'] / numpy:.2f}")
 
 
 if __name__ == "__main__":
