@@ -66,6 +66,7 @@ double four_sorts(std::vector<double>& v) {
     return seen;
 }
 
+#ifdef ARRANGE_BENCH_BOOST
 // It arranges v in place, through a span.
 // cppcheck-suppress constParameterCallback
 double ascending(std::vector<double>& v) {
@@ -73,7 +74,6 @@ double ascending(std::vector<double>& v) {
     return checksum(v);
 }
 
-#ifdef ARRANGE_BENCH_BOOST
 // The values replaced by their keys, sorted, and put back, as the analysis's
 // sort does.
 template <class Sort>
