@@ -80,6 +80,11 @@ std::string number_problem(const number& n, std::string_view token) {
     return what;
 }
 
+std::string too_long(std::string_view start) {
+    return quoted(start) + " is longer than 1 MiB (" + std::to_string(longest_field) +
+           " bytes), the longest number or field read";
+}
+
 std::string too_many_values() { return "more than " + std::to_string(max_values) + " values"; }
 
 text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
@@ -318,12 +323,10 @@ bool text_reader::feed(std::string_view piece) {
     if (!pending_.empty()) {
         // The rest of the number that the last piece cut.
         const std::size_t end = token_end(0);
-        constexpr std::size_t longest_pending = 1 << 20;
-        if (pending_.size() + end > longest_pending) {
-            return fail(pending_line_, pending_column_, quoted(pending_) + " is not a number");
-        }
+        if (pending_.size() + end > longest_field)
+            return fail(pending_line_, pending_column_, too_long(pending_));
         pending_.append(piece.substr(0, end));
-        column_ += end;
+        column_ += pending_characters_.of(piece.substr(0, end));
         i = end;
         if (i == size) return true;
         std::string token;
@@ -396,7 +399,8 @@ bool text_reader::feed(std::string_view piece) {
             pending_.assign(piece.substr(i));
             pending_line_ = line_;
             pending_column_ = column_;
-            column_ += end - i;
+            pending_characters_ = {};
+            column_ += pending_characters_.of(pending_);
             return true;
         }
         const std::string_view token = piece.substr(i, end - i);
@@ -404,7 +408,7 @@ bool text_reader::feed(std::string_view piece) {
         if (!(format_.decimal_comma ? take(token, line_, column_)
                                     : store(n, token, line_, column_)))
             return false;
-        column_ += end - i;
+        column_ += character_count{}.of(token);
         i = end;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "binary_type.h"
+#include "characters.h"
 #include "decimal_sum.h"
 #include "number.h"
 
@@ -46,9 +47,14 @@ struct text_format {
 // The kernels count in 32 bits.
 inline constexpr std::size_t max_values = 2147483647;
 
+// The longest number, or field of a table, that is read: past it the text
+// is refused and the limit said, so that no stream is held without bound.
+inline constexpr std::size_t longest_field = 1 << 20;
+std::string too_long(std::string_view start);
+
 // Splits text into numbers as it arrives, in pieces of any size: a number
 // cut between two pieces is joined again. Positions in messages are lines
-// and columns, counted from 1.
+// and columns of characters, counted from 1.
 class text_reader {
 public:
     // Messages name `place` (an argument, say) instead of a line, if given.
@@ -87,8 +93,9 @@ private:
     std::string pending_;  // a number that the end of the last piece cut
     std::size_t pending_line_ = 1;
     std::size_t pending_column_ = 1;
+    character_count pending_characters_;  // a character may be cut with the number
     std::size_t line_ = 1;
-    std::size_t column_ = 1;  // of the next byte
+    std::size_t column_ = 1;  // of the next character
 
     // The fields of this line: whether one is open (a value and no delimiter
     // after it yet), and where the last delimiter is when none is.
