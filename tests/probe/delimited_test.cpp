@@ -72,6 +72,12 @@ TEST(DelimitedColumn, ReadsWhatSpreadsheetsWrite) {
         {"d;price\n1;1,5\n2;-0,25", by_name("price"), decimal_comma, {1.5, -0.25}},
         {"a\tb\n1\t0x1p-2\n", by_name("b"), {}, {0.25}},
         {"7\n8\n", by_index(1), {}, {7, 8}},
+        // A lone CR ends a line, as in old Mac files; CRLF ends one line.
+        {"1\r2\r3\r", by_index(1), {}, {1, 2, 3}},
+        {"x\n1\r5\n", by_name("x"), {}, {1, 5}},
+        {"a,b\r\n1,2\r3,4\n\r5,6", by_name("b"), {}, {2, 4, 6}},
+        {"a,b\r\"x\ry\",4\r\"q\r\n\",6\r", by_name("b"), {}, {4, 6}},
+        {"a;b\r1;2", by_index(2, true), {}, {2}},
     };
     for (const auto& c : cases) {
         const outcome o = read_column_text(c.text, c.choice, c.format);
@@ -100,11 +106,64 @@ TEST(DelimitedColumn, RefusedWithWhereAndWhatToPass) {
         {"a,b\n1,2\"x\"\n", by_index(2, true), "line 2, column 4: a quote inside a field"},
         {"a,b\n1,\"2\"x\n", by_index(2, true), "line 2, column 6: text after the closing quote"},
         {"a,b;c\n", by_index(1, true), "line 1 has as many of two delimiters; pass --delimiter"},
+        // A name that two columns have chooses neither.
+        {"price,qty,price\n1,5,100\n", by_name("price"),
+         "line 1, column 11: columns 1 and 3 are both named 'price'; pass --header --column 1 "
+         "or --header --column 3 to say which"},
+        // Lines as a lone CR ends them, and columns as characters, not bytes.
+        {"a,b\r1,2\r3\r", by_name("b"), "line 3, column 1: this line has 1 field"},
+        {"a,b\r\"1\r2\",x\r", by_name("b"), "line 3, column 4: 'x' is not a number"},
+        {"a,b\n\"\xE2\x82\xAC\xE2\x82\xAC\",x\n", by_index(2, true),
+         "line 2, column 6: 'x' is not a number"},
+        {"a,b\n\xE2\x88\x92x,\"2\"y", by_index(2, true),
+         "line 2, column 7: text after the closing quote"},
+        {std::string_view("a,b\n1,2\n3,\0", 11), by_index(2, true),
+         "line 3, column 3: byte 0x00 is not text"},
+        {std::string_view("a,\0b\n", 5), by_index(2, true), "line 1, column 3: byte 0x00"},
     };
     for (const auto& c : cases) {
         const outcome o = read_column_text(c.text, c.choice);
         EXPECT_NE(o.error.find(c.message), std::string::npos) << c.text << " -> " << o.error;
     }
+}
+
+// Nothing is held without bound: the first line while the delimiter is
+// looked for, a cell, the names a message lists.
+TEST(DelimitedColumn, MemoryBoundedWhateverTheInput) {
+    // Built by appending: GCC 12 warns falsely on operator+ of long strings.
+    std::string wide = "1";
+    wide.append(longest_first_line, ',');
+    std::string ended = "1";
+    ended.append(longest_first_line - 2, ',');
+    ended += '\n';
+    EXPECT_NE(read_column_text(wide, by_index(1)).error.find(
+                  "line 1 does not end within its first 1 MiB, where the delimiter is looked "
+                  "for; pass --delimiter C"),
+              std::string::npos);
+    column_choice comma = by_index(1);
+    comma.delimiter = ',';
+    EXPECT_EQ(read_column_text(wide, comma).values, (std::vector<double>{1}));
+    // The same line with its end within the bound chooses its delimiter.
+    EXPECT_EQ(read_column_text(ended, by_index(1)).values,
+              (std::vector<double>{1}));
+
+    std::string cell = "a\n";
+    cell.append(longest_field + 1, '1');
+    comma.header = true;
+    const std::string too_long = read_column_text(cell, comma).error;
+    EXPECT_EQ(too_long.find("line 2, column 1: '111"), 0u) << too_long;
+    EXPECT_NE(too_long.find("is longer than 1 MiB (1048576 bytes), the longest number or field read"),
+              std::string::npos);
+
+    std::string names;
+    for (int k = 1; k <= 30; ++k) {
+        names += 'c';
+        names += std::to_string(k);
+        names += ',';
+    }
+    const std::string error = read_column_text(names + "\n", by_name("d")).error;
+    EXPECT_NE(error.find("line 1 names 'c1', 'c2'"), std::string::npos) << error;
+    EXPECT_NE(error.find("'c20' and 11 more (separated by ',')"), std::string::npos) << error;
 }
 
 TEST(DelimitedColumn, EmptyCellsSkippedAndCounted) {

@@ -15,6 +15,12 @@ std::string delimiter_name(char c) {
     return c == '\t' ? std::string("tab") : quoted(std::string_view(&c, 1));
 }
 
+constexpr char not_text[] =
+    "byte 0x00 is not text; binary values are read with --binary, without --column";
+
+// How many of the header's names a message lists.
+constexpr std::size_t shown_names = 20;
+
 std::string_view trimmed(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
@@ -67,16 +73,24 @@ bool column_reader::choose_delimiter(std::string_view first_line) {
 bool column_reader::feed(std::string_view piece) {
     if (delimiter_ != 0) return run(piece);
     // Held until the first line ends, which decides the delimiter.
-    const auto newline = piece.find('\n');
-    if (newline == std::string_view::npos) {
-        first_line_.append(piece);
-        return true;
+    const auto line_end = piece.find_first_of("\r\n");
+    const std::size_t held = line_end == std::string_view::npos ? piece.size() : line_end + 1;
+    if (first_line_.size() + held > longest_first_line) {
+        return fail(1, 1,
+                    "line 1 does not end within its first 1 MiB, where the delimiter is looked "
+                    "for; pass --delimiter C to say which character separates the fields");
     }
-    first_line_.append(piece.substr(0, newline + 1));
+    // Bytes that are not text are refused as they come, not after 1 MiB of them.
+    if (const auto zero = piece.substr(0, held).find('\0'); zero != std::string_view::npos) {
+        first_line_.append(piece.substr(0, zero));
+        return fail(1, character_count{}.of(first_line_) + 1, not_text);
+    }
+    first_line_.append(piece.substr(0, held));
+    if (line_end == std::string_view::npos) return true;
     if (!choose_delimiter(first_line_)) return false;
-    std::string held;
-    held.swap(first_line_);
-    return run(held) && run(piece.substr(newline + 1));
+    std::string first;
+    first.swap(first_line_);
+    return run(first) && run(piece.substr(held));
 }
 
 bool column_reader::finish() {
@@ -96,8 +110,23 @@ bool column_reader::finish() {
 bool column_reader::run(std::string_view piece) {
     // Only the chosen field is kept, and every field of a header.
     const auto keep = [&] { return field_ == choice_.index || (choice_.header && record_ == 1); };
+    const auto kept = [&](char c) {
+        if (text_.size() == longest_field) return fail(field_line_, field_column_, too_long(text_));
+        text_ += c;
+        return true;
+    };
     for (const char c : piece) {
-        const std::size_t column = column_++;
+        // The LF of a CRLF: the CR ended the line already.
+        const bool crlf = c == '\n' && after_cr_;
+        after_cr_ = c == '\r';
+        if (crlf) {
+            if (state_ == state::quoted && keep() && !kept(c)) return false;
+            continue;
+        }
+        if (c == '\0') return fail(line_, column_, not_text);
+        const std::size_t column = column_;
+        if (characters_.starts(static_cast<unsigned char>(c))) ++column_;
+        const bool line_end = c == '\n' || c == '\r';
         switch (state_) {
             case state::field_start:
                 field_line_ = line_;
@@ -116,7 +145,7 @@ bool column_reader::run(std::string_view piece) {
                     if (!end_field()) return false;
                     continue;
                 }
-                if (c == '\n') {
+                if (line_end) {
                     if (!next_line()) return false;
                     continue;
                 }
@@ -125,23 +154,24 @@ bool column_reader::run(std::string_view piece) {
                                 "a quote inside a field that does not start with one; quote the "
                                 "whole field and double the quotes in it");
                 }
-                if (c != ' ' && c != '\t' && c != '\r') record_empty_ = false;
-                if (keep() && c != '\r') text_ += c;
+                if (c != ' ' && c != '\t') record_empty_ = false;
+                if (keep() && !kept(c)) return false;
                 continue;
             case state::quoted:
                 if (c == '"') {
                     state_ = state::quote_in_quoted;
                     continue;
                 }
-                if (c == '\n') {
+                // Line ends within quotes are the field's own, and still count as lines.
+                if (line_end) {
                     ++line_;
                     column_ = 1;
                 }
-                if (keep()) text_ += c;
+                if (keep() && !kept(c)) return false;
                 continue;
             case state::quote_in_quoted:
                 if (c == '"') {  // a doubled quote is one quote
-                    if (keep()) text_ += c;
+                    if (keep() && !kept(c)) return false;
                     state_ = state::quoted;
                     continue;
                 }
@@ -149,11 +179,11 @@ bool column_reader::run(std::string_view piece) {
                     if (!end_field()) return false;
                     continue;
                 }
-                if (c == '\n') {
+                if (line_end) {
                     if (!next_line()) return false;
                     continue;
                 }
-                if (c == '\r' || c == ' ') continue;
+                if (c == ' ') continue;
                 return fail(line_, column,
                             "text after the closing quote of a field; double a quote inside a "
                             "quoted field");
@@ -187,7 +217,16 @@ bool column_reader::end_field() {
     const std::size_t field = field_++;
     state_ = state::field_start;
     if (choice_.header && record_ == 1) {
-        names_.emplace_back(was_quoted ? text : std::string(trimmed(text)));
+        std::string name = was_quoted ? text : std::string(trimmed(text));
+        if (!choice_.name.empty() && name == choice_.name) {
+            if (named_ == 0) {
+                named_ = field;
+            } else if (named_again_ == 0) {
+                named_again_ = field;
+                named_again_column_ = field_column_;
+            }
+        }
+        if (names_.size() < shown_names) names_.push_back(std::move(name));
         return true;
     }
     if (field != choice_.index) return true;
@@ -239,16 +278,25 @@ bool column_reader::end_record() {
     if (choice_.header && record_ == 1) {
         ++record_;
         if (choice_.name.empty()) return true;
-        const auto found = std::find(names_.begin(), names_.end(), choice_.name);
-        if (found == names_.end()) {
+        if (named_ == 0) {
             std::string known;
             for (const std::string& name : names_)
                 known += (known.empty() ? "" : ", ") + quoted(name);
+            if (fields > names_.size())
+                known += " and " + std::to_string(fields - names_.size()) + " more";
             return fail(1, 1,
                         "no column is named " + quoted(choice_.name) + "; line 1 names " + known +
                             " (separated by " + delimiter_name(delimiter_) + ")");
         }
-        choice_.index = static_cast<std::size_t>(found - names_.begin()) + 1;
+        if (named_again_ != 0) {
+            const std::string first = std::to_string(named_);
+            const std::string second = std::to_string(named_again_);
+            return fail(1, named_again_column_,
+                        "columns " + first + " and " + second + " are both named " +
+                            quoted(choice_.name) + "; pass --header --column " + first +
+                            " or --header --column " + second + " to say which");
+        }
+        choice_.index = named_;
         return true;
     }
     ++record_;

@@ -1,5 +1,6 @@
-// One column of delimited text (RFC 4180: quoted fields, doubled quotes,
-// CRLF), read as it arrives, in pieces of any size.
+// One column of delimited text (RFC 4180: quoted fields, doubled quotes;
+// lines end in LF, CRLF or a lone CR, as Python's csv reads them), read as
+// it arrives, in pieces of any size.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "characters.h"
 #include "input.h"
 
 namespace probe {
@@ -19,6 +21,10 @@ struct column_choice {
     bool header = false;            // the first record names the columns
     std::optional<char> delimiter;  // else the first line's most frequent of , ; and tab
 };
+
+// How much of the first line is held to choose the delimiter: a line that
+// does not end within it is refused, with --delimiter to pass instead.
+inline constexpr std::size_t longest_first_line = 1 << 20;
 
 class column_reader {
 public:
@@ -50,8 +56,10 @@ private:
     std::string first_line_;
 
     state state_ = state::field_start;
+    bool after_cr_ = false;  // the last byte was a CR: an LF now ends no second line
     std::size_t line_ = 1;
-    std::size_t column_ = 1;  // of the next byte
+    std::size_t column_ = 1;  // of the next character
+    character_count characters_;
     std::size_t record_ = 1;
     std::size_t field_ = 1;  // within the record, from 1
     std::size_t field_line_ = 1;
@@ -59,7 +67,10 @@ private:
     bool record_empty_ = true;        // nothing but blanks on this record so far
     bool quoted_ = false;             // the kept field was quoted
     std::string text_;                // the kept field: the chosen one, or any in the header
-    std::vector<std::string> names_;  // the header's fields
+    std::vector<std::string> names_;  // the header's first fields, for a message
+    std::size_t named_ = 0;           // the first field of the header with the chosen name
+    std::size_t named_again_ = 0;     // a second one, which makes the name ambiguous
+    std::size_t named_again_column_ = 0;
     std::string error_;
 };
 
