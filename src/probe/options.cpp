@@ -19,6 +19,15 @@ bool looks_like_number(std::string_view arg) {
     return lower == "inf" || lower == "infinity" || lower == "nan";
 }
 
+// Why a character cannot separate the fields of a table of numbers.
+std::optional<std::string> unusable_delimiter(char c) {
+    if (c == '\n' || c == '\r') return "is a line end, which ends records";
+    if (c == '"') return "is the quote, which encloses fields";
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.')
+        return "is part of numbers (digits, letters, + - .); pass the character between fields";
+    return std::nullopt;
+}
+
 parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
 
 // Adds each name of a comma-separated list, a space allowed after each
@@ -103,7 +112,9 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             const auto text = value();
             if (!text || text->empty())
                 return failure("option '--column' needs a number or a name");
-            if (!opts.input.column) opts.input.column.emplace();
+            if (opts.input.column)
+                return failure("'--column' given twice: one column is summed at a time");
+            opts.input.column.emplace();
             const bool number = text->find_first_not_of("0123456789") == std::string_view::npos;
             if (number) {
                 const auto index = std::stoull(std::string(text->substr(0, 9)));
@@ -120,6 +131,8 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             if (!text || (text->size() != 1 && *text != "\\t" && *text != "tab"))
                 return failure("option '--delimiter' takes one character, or tab");
             delimiter = text->size() == 1 ? (*text)[0] : '\t';
+            if (const auto why = unusable_delimiter(*delimiter))
+                return failure("--delimiter " + quoted(*text) + " " + *why);
         } else if (name == "--all-fields") {
             opts.input.format.all_fields = true;
         } else if (name == "--decimal-comma") {

@@ -326,6 +326,17 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--trace", "given/xmm/recursive", "--worst", "x", "1"}, "needs a count of steps"},
         {{"--csv", "--json", "1"}, "one format at a time"},
         {{"--csv", "--match", "1", "1"}, "--csv writes the report or a --trace"},
+        // One column, and a delimiter that can separate fields of numbers.
+        {{"--column", "b", "--column", "3"}, "'--column' given twice"},
+        {{"--column", "3", "--column", "b"}, "'--column' given twice"},
+        {{"--column", "1", "--delimiter", "\n"}, "--delimiter '\\x0A' is a line end"},
+        {{"--column", "1", "--delimiter", "\r"}, "is a line end"},
+        {{"--column", "1", "--delimiter", "\""}, "is the quote"},
+        {{"--column", "1", "--delimiter", "5"}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "e"}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "."}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "|"}, ""},
+        {{"--column", "1", "--delimiter", "tab"}, ""},
     };
     for (const options_case& c : cases) {
         const parsed_options parsed = parse_options(c.args);
