@@ -193,6 +193,11 @@ TEST(TextInput, BadNumbersNamedWithLineAndColumn) {
         {"1\n\n\n  12\x1b[2Jz", "line 4, column 5: byte 0x1B is not text"},
         {"1\n  12\x7F", "line 2, column 5: byte 0x7F is not text"},
         {"7 " + std::string(50, '9') + "q", "is not a number"},
+        // Columns count characters: U+2212 is one, as is a byte that is not UTF-8.
+        {"\xE2\x88\x92" "1 x", "line 1, column 4: 'x' is not a number"},
+        {"1 \xE2\x88\x92" "2 \xFF 3", "line 1, column 6: '\\xFF' is not a number"},
+        {"\xC3\xA9 1", "line 1, column 1: '\xC3\xA9' is not a number (U+00E9 is not read)"},
+        {"\xE2\x88\x92" "1,\xE2\x88\x92" "2 q", "line 1, column 7: 'q'"},
     };
     for (const auto& [text, message] : cases) {
         for (const std::size_t size : {1u, 3u, 100u}) {
@@ -200,6 +205,54 @@ TEST(TextInput, BadNumbersNamedWithLineAndColumn) {
             std::string error;
             read_in_pieces(text, size, notes, &error);
             EXPECT_NE(error.find(message), std::string::npos) << error;
+        }
+    }
+}
+
+// A number longer than is read says the limit, whatever the piece size.
+TEST(TextInput, LongestNumberSaysTheLimit) {
+    std::string text = "1 ";
+    text.append(longest_field + 1, '7');
+    for (const std::size_t size : {1000u, 65536u}) {
+        input_notes notes;
+        std::string error;
+        read_in_pieces(text, size, notes, &error);
+        EXPECT_EQ(error.find("line 1, column 3: '777"), 0u) << error;
+        EXPECT_NE(error.find("is longer than 1 MiB (1048576 bytes), the longest number or field"),
+                  std::string::npos)
+            << error;
+    }
+}
+
+// Text in a wide encoding is named as such, with how to convert it.
+TEST(TextInput, WideEncodingsNamed) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"\xFF\xFE" "1\0 \0" "2\0"s, "the text is UTF-16, which is not read; convert it to UTF-8, as "
+                                     "iconv -f UTF-16 -t UTF-8 does"},
+        {"\xFE\xFF\0" "1"s, "UTF-16"},
+        {"1\0.\0" "5\0\n\0"s, "UTF-16LE"},
+        {"\0" "1\0.\0" "5"s, "UTF-16BE"},
+        {"\xFF\xFE\0\0" "1\0\0\0"s, "UTF-32LE"},
+    };
+    for (const auto& [text, message] : cases) {
+        for (const bool column : {false, true}) {
+            std::FILE* file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::rewind(file);
+            std::vector<double> values;
+            input_notes notes;
+            std::string warning;
+            input_request request;
+            if (column) {
+                request.column.emplace();
+                request.column->index = 1;
+            }
+            const auto error = read_input(file, request, values, notes, warning);
+            std::fclose(file);
+            ASSERT_TRUE(error) << text;
+            EXPECT_EQ(error->find("line 1, column 1: the text is"), 0u) << *error;
+            EXPECT_NE(error->find(message), std::string::npos) << *error;
         }
     }
 }

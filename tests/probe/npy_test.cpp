@@ -12,14 +12,14 @@ namespace {
 using namespace probe;
 
 // A header of `version` around `dict`, padded as NumPy pads it.
-std::string npy(std::string_view dict, int version = 1) {
+std::string npy(std::string_view dict, int version = 1, int minor = 0) {
     std::string body(dict);
     const std::size_t fixed = version == 1 ? 10 : 12;
     while ((fixed + body.size() + 1) % 64 != 0) body += ' ';
     body += '\n';
     std::string out(npy_magic);
     out += static_cast<char>(version);
-    out += '\0';
+    out += static_cast<char>(minor);
     const std::size_t length = body.size();
     for (std::size_t i = 0; i < fixed - 8; ++i)
         out += static_cast<char>((length >> (8 * i)) & 0xFF);
@@ -41,6 +41,10 @@ TEST(NpyHeader, FloatArraysInEveryLayout) {
         {npy("{'shape': (7,), 'fortran_order': False, 'descr': '|f4'}", 2), binary_type::f32, 7},
         {npy("{\"descr\": \"<f8\", \"fortran_order\": False, \"shape\": (2,)}", 3),
          binary_type::f64, 2},
+        // Python's blanks between tokens, and a tuple's optional last comma.
+        {npy("\t{'descr':'<f8',\r'fortran_order':False,\f'shape':( 2 ,3 , ),}"), binary_type::f64,
+         6},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (00, 7)}"), binary_type::f64, 0},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_npy_header(c.header);
@@ -70,7 +74,26 @@ TEST(NpyHeader, RefusedWithTheReason) {
          "shape is too large"},
         {good.substr(0, 40), "cut short"},
         {good.substr(0, 7), "cut short"},
-        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (5,), }", 4), "version 4"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (5,), }", 4), "version 4.0"},
+        // What numpy.load refuses: other format versions, a shape that is
+        // no tuple of whole numbers, anything that is not Python, a header
+        // longer than it reads.
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (5,), }", 1, 1),
+         "a .npy file of format version 1.1, which NumPy does not read"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (5,), }", 2, 7), "version 2.7"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (2 3), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (,), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (2,,3), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (06,), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': 6, }"), "not a dict"},
+        {npy("{'descr': '<f8' 'fortran_order': False, 'shape': (6,), }"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6,), }}"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6,)} x"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6,)}\v"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6,), ,}"), "not a dict"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (6,)}" + std::string(10000, ' ')),
+         "bytes long, more than NumPy reads (10000)"},
         {"\x93NUMPX" + good.substr(6), "not a .npy file"},
     };
     for (const auto& [header, message] : cases) {

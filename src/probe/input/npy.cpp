@@ -27,8 +27,15 @@ class literal {
 public:
     explicit literal(std::string_view text) : text_(text) {}
 
+    // What Python's tokenizer passes over within brackets.
     void skip_space() {
-        while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\n')) ++i_;
+        while (i_ < text_.size() && (text_[i_] == ' ' || text_[i_] == '\t' || text_[i_] == '\n' ||
+                                     text_[i_] == '\r' || text_[i_] == '\f'))
+            ++i_;
+    }
+    bool at_end() {
+        skip_space();
+        return i_ == text_.size();
     }
     bool take(char c) {
         skip_space();
@@ -66,9 +73,12 @@ private:
     std::size_t i_ = 0;
 };
 
-// In 64 bits on every target: 18 digits do not overflow them.
+// In 64 bits on every target: 18 digits do not overflow them. Python reads
+// no other zero before a digit than the zeros of 0, 00 and so on.
 std::optional<std::uint64_t> dimension(std::string_view digits) {
     if (digits.empty() || digits.size() > 18) return std::nullopt;
+    if (digits[0] == '0' && digits.find_first_not_of('0') != std::string_view::npos)
+        return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -89,6 +99,32 @@ std::optional<binary_type> float_type(std::string_view descr) {
     return std::nullopt;
 }
 
+// The shape, a Python tuple of whole numbers: (), (6,), (2, 3) or (2, 3,);
+// (6) is a number, not a tuple, and NumPy refuses it. The elements it
+// counts, or none; `overflow` when they are past what this target counts.
+std::optional<std::size_t> shape_count(literal& dict, bool& overflow) {
+    if (!dict.take('(')) return std::nullopt;
+    std::uint64_t product = 1;
+    if (dict.take(')')) return 1;  // a 0-d array holds one element
+    for (std::size_t dimensions = 1;; ++dimensions) {
+        const auto word = dict.word();
+        const auto n = word ? dimension(*word) : std::nullopt;
+        if (!n) return std::nullopt;
+        if (*n != 0 && product > std::numeric_limits<std::size_t>::max() / *n) overflow = true;
+        product *= *n;
+        if (dict.take(')')) {
+            if (dimensions == 1) return std::nullopt;
+            break;
+        }
+        if (!dict.take(',')) return std::nullopt;
+        if (dict.take(')')) break;
+    }
+    return static_cast<std::size_t>(product);
+}
+
+// NumPy 1.24 refuses a dict longer than this (numpy/lib/format.py, _MAX_HEADER_SIZE).
+constexpr std::size_t longest_npy_dict = 10000;
+
 }  // namespace
 
 std::size_t npy_header_length(std::string_view start) {
@@ -103,20 +139,30 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
     if (!bytes.starts_with(npy_magic)) return std::string("not a .npy file");
     if (bytes.size() < fixed_part + 2) return std::string("the .npy header is cut short");
     const auto major = static_cast<unsigned char>(bytes[6]);
-    if (major < 1 || major > 3)
-        return "a .npy file of version " + std::to_string(major) + ", which is not read";
+    const auto minor = static_cast<unsigned char>(bytes[7]);
+    if (major < 1 || major > 3 || minor != 0) {
+        return "a .npy file of format version " + std::to_string(major) + "." +
+               std::to_string(minor) + ", which NumPy does not read (1.0, 2.0 and 3.0 are read)";
+    }
     const std::size_t length = npy_header_length(bytes);
-    if (length == 0 || bytes.size() < length) return std::string("the .npy header is cut short");
     const std::size_t fields = major == 1 ? 10 : 12;
+    if (length > fields + longest_npy_dict) {
+        return "the .npy header is " + std::to_string(length - fields) +
+               " bytes long, more than NumPy reads (" + std::to_string(longest_npy_dict) + ")";
+    }
+    if (length == 0 || bytes.size() < length) return std::string("the .npy header is cut short");
 
     literal dict(bytes.substr(fields, length - fields));
     std::optional<binary_type> type;
     std::string descr_text;
     std::optional<std::size_t> count;
     bool fortran_seen = false;
+    bool overflow = false;
     const std::string bad = "the .npy header is not a dict of descr, fortran_order and shape";
     if (!dict.take('{')) return bad;
-    while (!dict.take('}')) {
+    // Entries separated by commas, perhaps one after the last.
+    bool closed = dict.take('}');
+    while (!closed) {
         const auto key = dict.string();
         if (!key || !dict.take(':')) return bad;
         if (*key == "descr") {
@@ -133,25 +179,18 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
             if (!value || (*value != "True" && *value != "False")) return bad;
             fortran_seen = true;
         } else if (*key == "shape") {
-            if (!dict.take('(')) return bad;
-            std::uint64_t product = 1;
-            bool overflow = false;
-            while (!dict.take(')')) {
-                const auto word = dict.word();
-                const auto n = word ? dimension(*word) : std::nullopt;
-                if (!n) return bad;
-                if (*n != 0 && product > std::numeric_limits<std::size_t>::max() / *n)
-                    overflow = true;  // also past what this target can count
-                product *= *n;
-                dict.take(',');
-            }
-            if (overflow) return std::string("the .npy array's shape is too large");
-            count = static_cast<std::size_t>(product);
+            count = shape_count(dict, overflow);
+            if (!count) return bad;
         } else {
             return bad;
         }
-        dict.take(',');
+        if (dict.take('}')) break;
+        if (!dict.take(',')) return bad;
+        closed = dict.take('}');
     }
+    // Python reads only blanks after the dict.
+    if (!dict.at_end()) return bad;
+    if (overflow) return std::string("the .npy array's shape is too large");
     if (descr_text.empty() || !fortran_seen || !count) return bad;
     if (!type) {
         return "the .npy array's dtype " + quoted(descr_text) +

@@ -24,7 +24,8 @@ struct npy_header {
 std::size_t npy_header_length(std::string_view start);
 
 // The header at the start of `bytes`, which holds at least
-// npy_header_length(bytes) bytes; or why it cannot be read.
+// npy_header_length(bytes) bytes, or all of a header too long to read; or
+// why it cannot be read. What NumPy's numpy.load refuses is refused.
 std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes);
 
 }  // namespace probe

@@ -29,8 +29,29 @@ bool looks_like_text(std::string_view bytes) {
     return ascii && bytes.find_first_of("0123456789") != std::string_view::npos;
 }
 
-// A header longer than this is not one NumPy writes.
-constexpr std::size_t longest_npy_header = 1 << 20;
+// The wide encoding that text starting with `bytes` is in, by its byte
+// order mark, or by ASCII characters each beside a zero byte: the name that
+// iconv takes, or "" for none.
+std::string_view wide_encoding(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32LE";
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32BE";
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return "UTF-16";
+    const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 16);
+    if (pairs < 2) return {};
+    const auto ascii = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t'; };
+    bool little = true;
+    bool big = true;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const char first = bytes[2 * k];
+        const char second = bytes[2 * k + 1];
+        little = little && ascii(first) && second == '\0';
+        big = big && first == '\0' && ascii(second);
+    }
+    return little ? "UTF-16LE" : big ? "UTF-16BE" : "";
+}
+
+// More than any header that is read.
+constexpr std::size_t longest_npy_header = 1 << 16;
 
 }  // namespace
 
@@ -42,9 +63,8 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
 
     if (start.starts_with(npy_magic)) {
-        const std::size_t length = npy_header_length(start);
-        if (length > longest_npy_header) return std::string("the .npy header is too long");
-        read_up_to(stream, start, length);
+        // A header too long to read is refused by its length alone.
+        read_up_to(stream, start, std::min(npy_header_length(start), longest_npy_header));
         const auto header = parse_npy_header(start);
         if (const auto* error = std::get_if<std::string>(&header)) return *error;
         const npy_header& npy = std::get<npy_header>(header);
@@ -63,6 +83,11 @@ std::optional<std::string> read_input(std::FILE* stream, const input_request& re
                       " values; leave --binary out to read text";
         }
         return read_binary(stream, start, *request.binary, values, notes, 0, std::nullopt, hooks);
+    }
+    if (const std::string_view encoding = wide_encoding(start); !encoding.empty()) {
+        return "line 1, column 1: the text is " + std::string(encoding) +
+               ", which is not read; convert it to UTF-8, as iconv -f " + std::string(encoding) +
+               " -t UTF-8 does";
     }
     if (request.column)
         return read_column(stream, start, *request.column, request.format, values, notes, hooks);
