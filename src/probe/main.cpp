@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "binary_stream.h"
 #include "configuration.h"
 #include "input.h"
+#include "interrupt.h"
 #include "options.h"
 #include "progress.h"
 #include "quoted.h"
@@ -178,7 +180,10 @@ constexpr long long progress_file = 100'000'000;
 class progress_meter {
 public:
     explicit progress_meter(std::uint64_t total) : total_(total) { show(0); }
-    ~progress_meter() { std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), ""); }
+    ~progress_meter() {
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+        probe::clear_on_interrupt(0);
+    }
     progress_meter(const progress_meter&) = delete;
     progress_meter& operator=(const progress_meter&) = delete;
 
@@ -194,6 +199,7 @@ private:
         const std::string line =
             "sumprobe: " + probe::progress_text(bytes, total_, seconds.count());
         width_ = std::max(width_, line.size());
+        probe::clear_on_interrupt(width_);
         std::fprintf(stderr, "\r%-*s", static_cast<int>(width_), line.c_str());
         std::fflush(stderr);
     }
@@ -208,6 +214,12 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
                                        probe::input_notes& notes,
                                        std::function<void(std::vector<double>&)> drain = {}) {
     const bool from_stdin = !opts.file || *opts.file == "-";
+    std::error_code status_error;
+    const auto status = from_stdin ? std::filesystem::file_status{}
+                                   : std::filesystem::status(*opts.file, status_error);
+    if (std::filesystem::is_directory(status))
+        return "cannot read " + probe::quoted(*opts.file, probe::longest_name) +
+               ": it is a directory";
     std::FILE* stream = from_stdin ? stdin : std::fopen(opts.file->c_str(), "rb");
     if (stream == nullptr)
         return "cannot open " + probe::quoted(*opts.file, probe::longest_name) + ": " +
@@ -224,10 +236,11 @@ std::optional<std::string> read_stream(const probe::options& opts, std::vector<d
     }
     probe::reading_hooks hooks;
     hooks.drain = std::move(drain);
+    // The size of a file, not of a device or a pipe, which have none to tell.
     long long size = 0;
-    if (!from_stdin && std::fseek(stream, 0, SEEK_END) == 0) {
-        size = std::ftell(stream);
-        std::rewind(stream);
+    if (std::filesystem::is_regular_file(status)) {
+        const auto bytes = std::filesystem::file_size(*opts.file, status_error);
+        if (!status_error) size = static_cast<long long>(bytes);
     }
     if (!hooks.drain && size > large_file) {
         std::fprintf(stderr,

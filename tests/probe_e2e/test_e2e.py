@@ -7,6 +7,7 @@ import random
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from probe import (COMMAND, NATIVE, SCRATCH, SUMORDER_VALUES, as_float, load_json, numpy, run, run_binary,
@@ -195,6 +196,15 @@ class EndlessInput(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"line 1, column 1: byte 0x00 is not text", result.stderr)
 
+    def test_a_column_of_zero_bytes_is_refused_at_once(self):
+        for extra in ([], ["--delimiter", ","], ["--column", "x"]):
+            with self.subTest(extra=extra):
+                args = ["-f", "/dev/zero"] + (extra if "--column" in extra else ["--column", "1"] + extra)
+                result = run(args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, b"sumprobe: '/dev/zero': line 1, column 1: byte 0x00 is not "
+                                                b"text; binary values are read with --binary, without --column\n")
+
     @unittest.skipIf(sanitized(), "the address sanitizer reserves more address space than the limit")
     def test_binary_held_past_memory_is_exit_2(self):
         import resource
@@ -264,6 +274,61 @@ class Terminal(unittest.TestCase):
             self.assertEqual((piped.returncode, piped.stderr), (0, b""))
 
 
+    def test_progress_line_taken_off_when_interrupted(self):
+        # A sparse file, read for seconds, is interrupted once its progress
+        # line shows; an interrupt the program was started to ignore stays ignored.
+        import select
+        import signal
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            path = os.path.join(directory, "sparse.bin")
+            with open(path, "wb") as f:
+                f.truncate(1 << 30)
+            cases = [(signal.SIGINT, signal.SIG_DFL), (signal.SIGTERM, signal.SIG_DFL),
+                     (signal.SIGHUP, signal.SIG_DFL), (signal.SIGHUP, signal.SIG_IGN)]
+            for sig, disposition in cases:
+                with self.subTest(signal=sig.name, ignored=disposition == signal.SIG_IGN):
+                    def start(sig=sig, disposition=disposition):
+                        for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                            signal.signal(s, signal.SIG_DFL)
+                        signal.signal(sig, disposition)
+                    master, slave = os.openpty()
+                    process = subprocess.Popen(
+                        COMMAND + ["--binary", "-f", path, "--config", "given/xmm/recursive"],
+                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
+                        preexec_fn=start)
+                    os.close(slave)
+                    err = b""
+                    try:
+                        while b"MB read" not in err:
+                            ready, _, _ = select.select([master], [], [], 60)
+                            self.assertTrue(ready, "no progress line in 60 s")
+                            err += os.read(master, 4096)
+                        process.send_signal(sig)
+                        if disposition == signal.SIG_IGN:
+                            time.sleep(0.2)
+                            self.assertIsNone(process.poll(), "an ignored SIGHUP ended the program")
+                            process.send_signal(signal.SIGTERM)
+                            sig = signal.SIGTERM
+                        process.wait(timeout=60)
+                        while True:
+                            try:
+                                chunk = os.read(master, 4096)
+                            except OSError:
+                                break
+                            if not chunk:
+                                break
+                            err += chunk
+                    finally:
+                        if process.poll() is None:
+                            process.kill()
+                            process.wait()
+                        os.close(master)
+                    self.assertEqual(process.returncode, -sig)
+                    shown = err.split(b"\r")[-3]  # the last progress line, then its blanks
+                    self.assertTrue(shown.startswith(b"sumprobe: "), err)
+                    self.assertTrue(err.endswith(b"\r" + b" " * len(shown) + b"\r"), err)
+
+
 class BadInput(unittest.TestCase):
     def test_each_is_one_line_exit_2_and_no_report(self):
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
@@ -286,6 +351,13 @@ class BadInput(unittest.TestCase):
                 (["--binary", "-f", odd], None, "13 bytes is not a whole number of 8-byte"),
                 (["-f", missing], None, "cannot open '" + missing + "'"),
                 (["-f", missing + "\x1b[2J"], None, "cannot open '" + missing + "\\x1B[2J'"),
+                (["-f", directory], None, "cannot read '" + directory + "': it is a directory"),
+                (["--column", "b", "--column", "3"], b"b\n1\n", "'--column' given twice"),
+                (["--column", "1", "--delimiter", "\n"], b"1\n", "--delimiter '\\x0A' is a line end"),
+                ([], b"\xff\xfe1\x00\n\x00", "standard input: line 1, column 1: the text is UTF-16, "
+                                           "which is not read; convert it to UTF-8"),
+                (["--column", "price"], b"price,qty,price\n1,5,100\n",
+                 "line 1, column 11: columns 1 and 3 are both named 'price'"),
                 ([], b" \n\r\n", "no values to sum"),
                 (["--frobnicate", "1"], None, "unknown option '--frobnicate'"),
                 (["--config", "given/x87-64/pairwise", "1"], None, "the x87 units take only the recursive method"),

@@ -1,0 +1,49 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <initializer_list>
+
+#include "interrupt.h"
+
+namespace probe {
+namespace {
+
+volatile std::sig_atomic_t shown_width = 0;
+
+// Only write(2) and the signal calls: a handler may run within any call.
+void clear_then_end(int signal) {
+    static const char blanks[] = "                                ";
+    long left = shown_width;
+    if (left > 0) {
+        (void)!write(STDERR_FILENO, "\r", 1);
+        for (; left > 0; left -= static_cast<long>(sizeof blanks - 1)) {
+            const long n = left < static_cast<long>(sizeof blanks - 1)
+                               ? left
+                               : static_cast<long>(sizeof blanks - 1);
+            (void)!write(STDERR_FILENO, blanks, static_cast<std::size_t>(n));
+        }
+        (void)!write(STDERR_FILENO, "\r", 1);
+    }
+    // Ended by the signal itself, so that the parent sees how.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void clear_on_interrupt(std::size_t width) {
+    static bool installed = false;
+    shown_width = static_cast<std::sig_atomic_t>(width);
+    if (installed) return;
+    installed = true;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = clear_then_end;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace probe

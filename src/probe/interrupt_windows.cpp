@@ -1,0 +1,40 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "interrupt.h"
+
+namespace probe {
+namespace {
+
+std::atomic<std::size_t> shown_width{0};
+
+// Runs on a thread of its own; FALSE hands the event on to the default
+// handler, which ends the process.
+BOOL WINAPI clear_then_end(DWORD) {
+    static const char blanks[] = "                                ";
+    std::size_t left = shown_width.load();
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (left > 0 && error != INVALID_HANDLE_VALUE) {
+        WriteFile(error, "\r", 1, &written, nullptr);
+        for (; left > 0; left -= left < sizeof blanks - 1 ? left : sizeof blanks - 1) {
+            const DWORD n = static_cast<DWORD>(left < sizeof blanks - 1 ? left : sizeof blanks - 1);
+            WriteFile(error, blanks, n, &written, nullptr);
+        }
+        WriteFile(error, "\r", 1, &written, nullptr);
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void clear_on_interrupt(std::size_t width) {
+    static bool installed = false;
+    shown_width = width;
+    if (installed) return;
+    installed = true;
+    SetConsoleCtrlHandler(clear_then_end, TRUE);
+}
+
+}  // namespace probe
