@@ -231,5 +231,113 @@ class Peers(unittest.TestCase):
             self.assertEqual(got[1].hex(), float(numpy.sum(values.astype(numpy.float32))).hex(), n)
 
 
+    def test_column_is_pythons_csv(self):
+        # Files whose records end in LF, CRLF or a lone CR, with quoted
+        # fields that hold delimiters, quotes and line ends of either kind,
+        # and empty lines: each column is what csv.DictReader reads.
+        import csv
+        import io
+        rng = random.Random(31)
+        words = ["a", "b c", "x,y", 'say "hi"', "one\ntwo", "cr\rhere", "crlf\r\nin", "", "7"]
+
+        def cell(text):
+            if text and not any(c in text for c in ',"\r\n') and rng.random() < 0.5:
+                return text
+            return '"' + text.replace('"', '""') + '"'
+
+        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
+            for k in range(120 if ALL_PEERS else 12):
+                ends = rng.choice([["\n"], ["\r\n"], ["\r"], ["\n", "\r\n", "\r"]])
+                names = ["name", "price", "note"]
+                rng.shuffle(names)
+                lines = [",".join(names)]
+                for _ in range(rng.randint(1, 40)):
+                    row = {"name": cell(rng.choice(words)), "note": cell(rng.choice(words)),
+                           "price": repr(rng.uniform(-1, 1) * 10.0 ** rng.randint(-5, 5))}
+                    if rng.random() < 0.3:
+                        row["price"] = '"' + row["price"] + '"'
+                    lines.append(",".join(row[n] for n in names))
+                    if rng.random() < 0.1:
+                        lines.append("")  # an empty line, which both pass over
+                text = "".join(line + rng.choice(ends) for line in lines)
+                path = os.path.join(directory, f"table{k}.csv")
+                with open(path, "w", newline="") as f:
+                    f.write(text)
+                with open(path, newline="") as f:
+                    prices = [float(row["price"]) for row in csv.DictReader(f)]
+                with self.subTest(file=k, ends=ends):
+                    result = run(["--json", "--config", "given/xmm/recursive", "--column", "price", "-f", path])
+                    self.assertEqual(result.returncode, 0, result.stderr.decode() + repr(text))
+                    doc = load_json(result.stdout)
+                    self.assertEqual(doc["count"], len(prices), repr(text))
+                    self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(prices).hex())
+                    total = 0.0
+                    for x in prices:
+                        total += x
+                    self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), total.hex())
+                    position = names.index("price") + 1
+                    by_number = run(["--json", "--config", "given/xmm/recursive", "--header", "--column",
+                                     str(position), "-f", path])
+                    self.assertEqual(load_json(by_number.stdout)["rows"], doc["rows"])
+
+    @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+    def test_npy_headers_as_numpy_load_reads_them(self):
+        # Headers varied in every part numpy.load checks: what it refuses is
+        # refused; what it reads as a float array is read, to the same values.
+        rng = random.Random(32)
+        blanks = [" ", "", "\t", "\n", "\r", "\f", "\v", "  "]
+        shapes = {"()": 1, "(3,)": 3, "(2, 3)": 6, "(2,3,)": 6, "( 2 , 3 )": 6, "(0,)": 0, "(00, 4)": 0,
+                  "(3)": None, "(2 3)": None, "(,)": None, "(2,,3)": None, "(06,)": None, "6": None,
+                  "[6]": None, "(3L,)": None, "(+3,)": None}
+        descrs = ["'<f8'", "'>f8'", "'<f4'", "'>f4'", "'|f8'", "'=f4'", '"<f8"', "'<i8'", "'<f2'", "'f8'"]
+        versions = [(1, 0)] * 4 + [(2, 0), (3, 0), (1, 1), (2, 7), (4, 0)]
+        agreed = 0
+        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
+            for k in range(400 if ALL_PEERS else 40):
+                shape = rng.choice(list(shapes))
+                descr = rng.choice(descrs)
+                fortran = rng.choice(["False", "True", "1", "false"])
+                b = lambda: rng.choice(blanks) if rng.random() < 0.3 else " "
+                entries = [f"'descr':{b()}{descr}", f"'fortran_order':{b()}{fortran}", f"'shape':{b()}{shape}"]
+                rng.shuffle(entries)
+                separator = "," if rng.random() < 0.95 else " "
+                dict_text = ("{" + b() + (separator + b()).join(entries) + (rng.choice([",", ""]) + b()) + "}"
+                             + rng.choice(["", "", " x", "}", "\v"]))
+                major, minor = rng.choice(versions)
+                body = dict_text.encode("latin1")
+                fixed = 10 if major == 1 else 12
+                body += b" " * (-(fixed + len(body) + 1) % 64) + b"\n"
+                count = shapes[shape] if shapes[shape] is not None else 6
+                dtype = numpy.dtype(descr.strip("'\"")) if descr not in ("'<f2'",) else numpy.float16
+                values = (numpy.arange(count) * 0.1 - 0.3).astype(dtype)
+                length = struct.pack("<H" if major == 1 else "<I", len(body))
+                path = os.path.join(directory, f"h{k}.npy")
+                with open(path, "wb") as f:
+                    f.write(b"\x93NUMPY" + bytes([major, minor]) + length + body + values.tobytes())
+                try:
+                    loaded = numpy.load(path)
+                    numpy_reads = loaded.dtype.kind == "f" and loaded.dtype.itemsize in (4, 8)
+                except Exception:  # numpy.load's own refusals: ValueError, SyntaxError and others
+                    loaded, numpy_reads = None, False
+                result = run(["--json", "--config", "given/xmm/recursive", "-f", path])
+                with self.subTest(header=dict_text, version=(major, minor)):
+                    if not numpy_reads:
+                        self.assertEqual(result.returncode, 2, "numpy.load refuses it, sumprobe read it")
+                        continue
+                    # Forms NumPy also takes and sumprobe refuses, as the manual says.
+                    if "L" in shape or "+" in shape or descr in ("'f8'",):
+                        continue
+                    if loaded.size == 0:
+                        self.assertIn(b"no values to sum", result.stderr)
+                        continue
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    doc = load_json(result.stdout)
+                    flat = loaded.ravel(order="K").astype(numpy.float64).tolist()
+                    self.assertEqual(doc["count"], len(flat))
+                    self.assertEqual(as_float(doc["exact_sum"]).hex(), math.fsum(flat).hex())
+                    agreed += 1
+        self.assertGreater(agreed, 0)
+
+
 if __name__ == "__main__":
     unittest.main()
