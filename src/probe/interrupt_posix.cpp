@@ -10,19 +10,21 @@ namespace {
 
 volatile std::sig_atomic_t shown_width = 0;
 
+// Written as it can be: the program ends next, with nothing to tell.
+void say(const char* text, std::size_t size) {
+    const ssize_t written = write(STDERR_FILENO, text, size);
+    static_cast<void>(written);
+}
+
 // Only write(2) and the signal calls: a handler may run within any call.
 void clear_then_end(int signal) {
     static const char blanks[] = "                                ";
-    long left = shown_width;
+    constexpr std::size_t most = sizeof blanks - 1;
+    auto left = static_cast<std::size_t>(shown_width);
     if (left > 0) {
-        (void)!write(STDERR_FILENO, "\r", 1);
-        for (; left > 0; left -= static_cast<long>(sizeof blanks - 1)) {
-            const long n = left < static_cast<long>(sizeof blanks - 1)
-                               ? left
-                               : static_cast<long>(sizeof blanks - 1);
-            (void)!write(STDERR_FILENO, blanks, static_cast<std::size_t>(n));
-        }
-        (void)!write(STDERR_FILENO, "\r", 1);
+        say("\r", 1);
+        for (; left > 0; left -= left < most ? left : most) say(blanks, left < most ? left : most);
+        say("\r", 1);
     }
     // Ended by the signal itself, so that the parent sees how.
     std::signal(signal, SIG_DFL);

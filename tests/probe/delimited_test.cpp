@@ -136,24 +136,25 @@ TEST(DelimitedColumn, MemoryBoundedWhateverTheInput) {
     std::string ended = "1";
     ended.append(longest_first_line - 2, ',');
     ended += '\n';
-    EXPECT_NE(read_column_text(wide, by_index(1)).error.find(
-                  "line 1 does not end within its first 1 MiB, where the delimiter is looked "
-                  "for; pass --delimiter C"),
-              std::string::npos);
+    EXPECT_NE(
+        read_column_text(wide, by_index(1))
+            .error.find("line 1 does not end within its first 1 MiB, where the delimiter is looked "
+                        "for; pass --delimiter C"),
+        std::string::npos);
     column_choice comma = by_index(1);
     comma.delimiter = ',';
     EXPECT_EQ(read_column_text(wide, comma).values, (std::vector<double>{1}));
     // The same line with its end within the bound chooses its delimiter.
-    EXPECT_EQ(read_column_text(ended, by_index(1)).values,
-              (std::vector<double>{1}));
+    EXPECT_EQ(read_column_text(ended, by_index(1)).values, (std::vector<double>{1}));
 
     std::string cell = "a\n";
     cell.append(longest_field + 1, '1');
     comma.header = true;
     const std::string too_long = read_column_text(cell, comma).error;
     EXPECT_EQ(too_long.find("line 2, column 1: '111"), 0u) << too_long;
-    EXPECT_NE(too_long.find("is longer than 1 MiB (1048576 bytes), the longest number or field read"),
-              std::string::npos);
+    EXPECT_NE(
+        too_long.find("is longer than 1 MiB (1048576 bytes), the longest number or field read"),
+        std::string::npos);
 
     std::string names;
     for (int k = 1; k <= 30; ++k) {

@@ -110,6 +110,10 @@ TEST(TextInput, ListsStayLists) {
         {"1,2,3", {1, 2, 3}},
         {"1.5,2.25,1e3", {1.5, 2.25, 1000}},
         {"10, 20\n30\n", {10, 20, 30}},
+        // Lines end in LF, CRLF or a lone CR, and may change between them.
+        {"1\r2\r3\r", {1, 2, 3}},
+        {"1 2\r\n3\r4\n5\n\r6", {1, 2, 3, 4, 5, 6}},
+        {"1, 2\r\n3\r", {1, 2, 3}},
     };
     for (const auto& [text, expected] : cases) {
         for (const std::size_t size : {1u, 2u, 100u}) {
@@ -132,6 +136,10 @@ TEST(TextInput, MisreadingsRefused) {
         {"2 1,234.5e2", "column 3: '1,234.5e2' could be one number"},
         {"1, 2\n3, 4\n", "line 2, column 1: lines 1 and 2 hold fields separated by ','"},
         {"1\t2\n\n3\t4\n", "line 3, column 1: lines 1 and 3 hold fields separated by tabs"},
+        {"1\t2\r3\t4\r", "line 2, column 1: lines 1 and 2 hold fields separated by tabs"},
+        {"1, 2\r\n3, 4\r\n", "line 2, column 1: lines 1 and 2 hold fields separated by ','"},
+        {"1 2\r3 x\r", "line 2, column 3: 'x' is not a number"},
+        {"1\r\n\r\n3 x", "line 3, column 3: 'x' is not a number"},
         {"1;2", "line 1, column 2: ';' separates fields"},
         {"1,,3", "line 1, column 3: an empty field before this ','"},
         {",1", "line 1, column 1: an empty field before this ','"},
@@ -194,10 +202,17 @@ TEST(TextInput, BadNumbersNamedWithLineAndColumn) {
         {"1\n  12\x7F", "line 2, column 5: byte 0x7F is not text"},
         {"7 " + std::string(50, '9') + "q", "is not a number"},
         // Columns count characters: U+2212 is one, as is a byte that is not UTF-8.
-        {"\xE2\x88\x92" "1 x", "line 1, column 4: 'x' is not a number"},
-        {"1 \xE2\x88\x92" "2 \xFF 3", "line 1, column 6: '\\xFF' is not a number"},
+        {"\xE2\x88\x92"
+         "1 x",
+         "line 1, column 4: 'x' is not a number"},
+        {"1 \xE2\x88\x92"
+         "2 \xFF 3",
+         "line 1, column 6: '\\xFF' is not a number"},
         {"\xC3\xA9 1", "line 1, column 1: '\xC3\xA9' is not a number (U+00E9 is not read)"},
-        {"\xE2\x88\x92" "1,\xE2\x88\x92" "2 q", "line 1, column 7: 'q'"},
+        {"\xE2\x88\x92"
+         "1,\xE2\x88\x92"
+         "2 q",
+         "line 1, column 7: 'q'"},
     };
     for (const auto& [text, message] : cases) {
         for (const std::size_t size : {1u, 3u, 100u}) {
@@ -227,12 +242,24 @@ TEST(TextInput, LongestNumberSaysTheLimit) {
 // Text in a wide encoding is named as such, with how to convert it.
 TEST(TextInput, WideEncodingsNamed) {
     const std::pair<std::string, std::string_view> cases[] = {
-        {"\xFF\xFE" "1\0 \0" "2\0"s, "the text is UTF-16, which is not read; convert it to UTF-8, as "
-                                     "iconv -f UTF-16 -t UTF-8 does"},
-        {"\xFE\xFF\0" "1"s, "UTF-16"},
-        {"1\0.\0" "5\0\n\0"s, "UTF-16LE"},
-        {"\0" "1\0.\0" "5"s, "UTF-16BE"},
-        {"\xFF\xFE\0\0" "1\0\0\0"s, "UTF-32LE"},
+        {"\xFF\xFE"
+         "1\0 \0"
+         "2\0"s,
+         "the text is UTF-16, which is not read; convert it to UTF-8, as "
+         "iconv -f UTF-16 -t UTF-8 does"},
+        {"\xFE\xFF\0"
+         "1"s,
+         "UTF-16"},
+        {"1\0.\0"
+         "5\0\n\0"s,
+         "UTF-16LE"},
+        {"\0"
+         "1\0.\0"
+         "5"s,
+         "UTF-16BE"},
+        {"\xFF\xFE\0\0"
+         "1\0\0\0"s,
+         "UTF-32LE"},
     };
     for (const auto& [text, message] : cases) {
         for (const bool column : {false, true}) {

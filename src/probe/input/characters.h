@@ -3,6 +3,7 @@
 // byte. Bytes come one at a time, so a sequence may be cut between pieces.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -13,6 +14,10 @@ public:
     // Whether byte `c` starts a character: false for the second to last
     // bytes of a well-formed sequence.
     bool starts(unsigned char c) {
+        if (c < 0x80) {
+            left_ = 0;
+            return true;
+        }
         if (left_ > 0 && c >= low_ && c <= high_) {
             --left_;
             low_ = 0x80;
@@ -39,9 +44,9 @@ public:
 
     // The characters that `text` starts.
     std::size_t of(std::string_view text) {
-        std::size_t n = 0;
-        for (const char c : text) n += starts(static_cast<unsigned char>(c)) ? 1 : 0;
-        return n;
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [this](char c) {
+            return starts(static_cast<unsigned char>(c));
+        }));
     }
 
 private:

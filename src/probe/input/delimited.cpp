@@ -116,17 +116,24 @@ bool column_reader::run(std::string_view piece) {
         return true;
     };
     for (const char c : piece) {
-        // The LF of a CRLF: the CR ended the line already.
-        const bool crlf = c == '\n' && after_cr_;
-        after_cr_ = c == '\r';
-        if (crlf) {
-            if (state_ == state::quoted && keep() && !kept(c)) return false;
-            continue;
-        }
-        if (c == '\0') return fail(line_, column_, not_text);
+        const auto byte = static_cast<unsigned char>(c);
         const std::size_t column = column_;
-        if (characters_.starts(static_cast<unsigned char>(c))) ++column_;
-        const bool line_end = c == '\n' || c == '\r';
+        // Printable ASCII, nearly every byte, takes none of the checks below.
+        const bool printable = byte >= 0x20 && byte < 0x80;
+        if (!printable) {
+            // The LF of a CRLF: the CR ended the line already.
+            if (c == '\n' && after_cr_) {
+                after_cr_ = false;
+                if (state_ == state::quoted && keep() && !kept(c)) return false;
+                continue;
+            }
+            if (c == '\0') return fail(line_, column_, not_text);
+            after_cr_ = c == '\r';
+        } else {
+            after_cr_ = false;
+        }
+        if (characters_.starts(byte)) ++column_;
+        const bool line_end = !printable && (c == '\n' || c == '\r');
         switch (state_) {
             case state::field_start:
                 field_line_ = line_;

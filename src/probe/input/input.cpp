@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <fast_float/fast_float.h>
 
@@ -93,8 +94,8 @@ text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_f
     roles_.fill(role::token);
     for (int c = 0; c < 0x20; ++c) roles_[static_cast<std::size_t>(c)] = role::control;
     roles_[0x7F] = role::control;
-    for (const char c : {' ', '\r', '\v', '\f'})
-        roles_[static_cast<unsigned char>(c)] = role::blank;
+    for (const char c : {' ', '\v', '\f'}) roles_[static_cast<unsigned char>(c)] = role::blank;
+    roles_['\r'] = role::carriage;
     roles_['\t'] = role::tab;
     roles_['\n'] = role::newline;
     const bool semicolon_delimits = format.decimal_comma || format.all_fields;
@@ -276,13 +277,20 @@ std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
             if (r == role::newline) line_starts(p);
             continue;
         }
+        if (r == role::carriage) {
+            if (p + 1 == last) break;  // the next piece says whether an LF follows
+            p += p[1] == '\n' ? 2 : 1;
+            line_starts(p);
+            continue;
+        }
         if (room == 0) break;
         // Text that is not decimal (words, '+', separators) is no valid scan.
         const fast_float::parsed_number_string pns =
             fast_float::parse_number_string(p, last, fast_float::parse_options{});
         if (!pns.valid || pns.lastmatch == last) break;
         const role after = role_of(pns.lastmatch);
-        if (after != role::blank && after != role::newline) break;
+        if (after != role::blank && after != role::newline && after != role::carriage) break;
+        if (after == role::carriage && pns.lastmatch + 1 == last) break;
         double magnitude = 0;
         if (!clinger_fast_path(pns, magnitude)) {
             if (!short_decimal(pns) || !lemire_product(pns, magnitude)) break;
@@ -294,7 +302,8 @@ std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
         --room;
         // The separator after it, taken at once.
         p = pns.lastmatch + 1;
-        if (after == role::newline) {
+        if (after == role::carriage && *p == '\n') ++p;
+        if (after == role::newline || after == role::carriage) {
             line_starts(p);
         } else {
             field_open = true;
@@ -320,6 +329,8 @@ bool text_reader::feed(std::string_view piece) {
         while (k < size && role_of(k) == role::token) ++k;
         return k;
     };
+    // The LF of a CRLF that the last piece cut: its CR ended the line.
+    if (std::exchange(carriage_ended_piece_, false) && size > 0 && piece[0] == '\n') i = 1;
     if (!pending_.empty()) {
         // The rest of the number that the last piece cut.
         const std::size_t end = token_end(0);
@@ -360,6 +371,15 @@ bool text_reader::feed(std::string_view piece) {
                 ++column_;
                 ++i;
                 continue;
+            case role::carriage:
+                // A CR ends a line, as a lone one does in old Mac files; in a
+                // CRLF the LF ends it.
+                if (i + 1 < size && piece[i + 1] == '\n') {
+                    ++i;
+                    continue;
+                }
+                carriage_ended_piece_ = i + 1 == size;
+                [[fallthrough]];
             case role::newline:
                 if (word_values_ != 0 && !end_word()) return false;
                 // A line without delimiters is no table and has no empty field.

@@ -68,7 +68,16 @@ public:
 
 private:
     // A byte's part in splitting: within a value, or separating values.
-    enum class role : unsigned char { token, blank, tab, newline, delimiter, semicolon, control };
+    enum class role : unsigned char {
+        token,
+        blank,
+        tab,
+        newline,
+        carriage,  // CR: a line end, or the start of a CRLF
+        delimiter,
+        semicolon,
+        control
+    };
 
     // Reads numbers alone between blanks and line ends from `i` on, the
     // common case, in a loop of its own; returns where it stopped.
@@ -95,7 +104,8 @@ private:
     std::size_t pending_column_ = 1;
     character_count pending_characters_;  // a character may be cut with the number
     std::size_t line_ = 1;
-    std::size_t column_ = 1;  // of the next character
+    std::size_t column_ = 1;             // of the next character
+    bool carriage_ended_piece_ = false;  // the last piece ended in a CR that ended a line
 
     // The fields of this line: whether one is open (a value and no delimiter
     // after it yet), and where the last delimiter is when none is.

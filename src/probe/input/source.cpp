@@ -38,7 +38,9 @@ std::string_view wide_encoding(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return "UTF-16";
     const std::size_t pairs = std::min<std::size_t>(bytes.size() / 2, 16);
     if (pairs < 2) return {};
-    const auto ascii = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t'; };
+    const auto ascii = [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+    };
     bool little = true;
     bool big = true;
     for (std::size_t k = 0; k < pairs; ++k) {
