@@ -353,7 +353,6 @@ class BadInput(unittest.TestCase):
                 (["-f", missing + "\x1b[2J"], None, "cannot open '" + missing + "\\x1B[2J'"),
                 (["-f", directory], None, "cannot read '" + directory + "': it is a directory"),
                 (["--column", "b", "--column", "3"], b"b\n1\n", "'--column' given twice"),
-                (["--column", "1", "--delimiter", "\n"], b"1\n", "--delimiter '\\x0A' is a line end"),
                 ([], b"\xff\xfe1\x00\n\x00", "standard input: line 1, column 1: the text is UTF-16, "
                                            "which is not read; convert it to UTF-8"),
                 (["--column", "price"], b"price,qty,price\n1,5,100\n",

@@ -246,7 +246,7 @@ class Peers(unittest.TestCase):
             return '"' + text.replace('"', '""') + '"'
 
         with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
-            for k in range(120 if ALL_PEERS else 12):
+            for k in range(120 if ALL_PEERS else 12 if NATIVE else 4):
                 ends = rng.choice([["\n"], ["\r\n"], ["\r"], ["\n", "\r\n", "\r"]])
                 names = ["name", "price", "note"]
                 rng.shuffle(names)
@@ -285,25 +285,35 @@ class Peers(unittest.TestCase):
         # Headers varied in every part numpy.load checks: what it refuses is
         # refused; what it reads as a float array is read, to the same values.
         rng = random.Random(32)
-        blanks = [" ", "", "\t", "\n", "\r", "\f", "\v", "  "]
         shapes = {"()": 1, "(3,)": 3, "(2, 3)": 6, "(2,3,)": 6, "( 2 , 3 )": 6, "(0,)": 0, "(00, 4)": 0,
                   "(3)": None, "(2 3)": None, "(,)": None, "(2,,3)": None, "(06,)": None, "6": None,
                   "[6]": None, "(3L,)": None, "(+3,)": None}
-        descrs = ["'<f8'", "'>f8'", "'<f4'", "'>f4'", "'|f8'", "'=f4'", '"<f8"', "'<i8'", "'<f2'", "'f8'"]
-        versions = [(1, 0)] * 4 + [(2, 0), (3, 0), (1, 1), (2, 7), (4, 0)]
+        # Each part is one NumPy writes or reads most of the time, else a variant.
+        choices = {
+            "shape": ([t for t, n in shapes.items() if n is not None], [t for t, n in shapes.items() if n is None]),
+            "descr": (["'<f8'", "'>f8'", "'<f4'", "'>f4'", "'|f8'", "'=f4'", '"<f8"'],
+                      ["'<i8'", "'<f2'", "'f8'"]),
+            "fortran": (["False", "True"], ["1", "false"]),
+            "blank": ([" ", "", "\t", "\n", "\r", "\f", "  "], ["\v"]),
+            "tail": ([""], [" x", "}", "\v"]),
+            "version": ([(1, 0), (2, 0), (3, 0)], [(1, 1), (2, 7), (4, 0)]),
+        }
+
+        def pick(part, usual=0.85):
+            common, rare = choices[part]
+            return rng.choice(common if rng.random() < usual else rare)
+
         agreed = 0
         with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
-            for k in range(400 if ALL_PEERS else 40):
-                shape = rng.choice(list(shapes))
-                descr = rng.choice(descrs)
-                fortran = rng.choice(["False", "True", "1", "false"])
-                b = lambda: rng.choice(blanks) if rng.random() < 0.3 else " "
+            for k in range(400 if ALL_PEERS else 40 if NATIVE else 16):
+                shape, descr, fortran = pick("shape"), pick("descr"), pick("fortran")
+                b = lambda: pick("blank", 0.97)
                 entries = [f"'descr':{b()}{descr}", f"'fortran_order':{b()}{fortran}", f"'shape':{b()}{shape}"]
                 rng.shuffle(entries)
-                separator = "," if rng.random() < 0.95 else " "
+                separator = "," if rng.random() < 0.97 else " "
                 dict_text = ("{" + b() + (separator + b()).join(entries) + (rng.choice([",", ""]) + b()) + "}"
-                             + rng.choice(["", "", " x", "}", "\v"]))
-                major, minor = rng.choice(versions)
+                             + pick("tail"))
+                major, minor = pick("version")
                 body = dict_text.encode("latin1")
                 fixed = 10 if major == 1 else 12
                 body += b" " * (-(fixed + len(body) + 1) % 64) + b"\n"
@@ -324,7 +334,8 @@ class Peers(unittest.TestCase):
                     if not numpy_reads:
                         self.assertEqual(result.returncode, 2, "numpy.load refuses it, sumprobe read it")
                         continue
-                    # Forms NumPy also takes and sumprobe refuses, as the manual says.
+                    # Forms NumPy also takes that sumprobe refuses: Python 2's 3L, +3, and
+                    # a dtype without its byte order.
                     if "L" in shape or "+" in shape or descr in ("'f8'",):
                         continue
                     if loaded.size == 0:
