@@ -219,6 +219,19 @@ class EndlessInput(unittest.TestCase):
         self.assertRegex(result.stderr.decode(), r"^sumprobe: out of memory holding \d+ values; ")
 
 
+def read_to_end(master):
+    """What a pseudo-terminal holds once the program on it has ended."""
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO: no process has the terminal open any more
+            return out
+        if not chunk:
+            return out
+        out += chunk
+
+
 @unittest.skipUnless(NATIVE, "a native program on this machine's pseudo-terminal")
 class Terminal(unittest.TestCase):
     def test_typed_values_are_asked_for_then_summed(self):
@@ -253,15 +266,7 @@ class Terminal(unittest.TestCase):
                 out, _ = process.communicate(timeout=120)
                 os.close(slave)
                 slave = None
-                err = b""
-                while True:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    err += chunk
+                err = read_to_end(master)
             finally:
                 os.close(master)
                 if slave is not None:
@@ -272,7 +277,6 @@ class Terminal(unittest.TestCase):
             self.assertIn(b"exact sum    6500000", out)
             piped = run(args)
             self.assertEqual((piped.returncode, piped.stderr), (0, b""))
-
 
     def test_progress_line_taken_off_when_interrupted(self):
         # A sparse file, read for seconds, is interrupted once its progress
@@ -310,14 +314,7 @@ class Terminal(unittest.TestCase):
                             process.send_signal(signal.SIGTERM)
                             sig = signal.SIGTERM
                         process.wait(timeout=60)
-                        while True:
-                            try:
-                                chunk = os.read(master, 4096)
-                            except OSError:
-                                break
-                            if not chunk:
-                                break
-                            err += chunk
+                        err += read_to_end(master)
                     finally:
                         if process.poll() is None:
                             process.kill()
