@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler_loops.h"
-#include "sum.h"
+#include "arith/sum.h"
 
 namespace {
 

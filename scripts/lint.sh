@@ -25,7 +25,7 @@ fi
 echo "== cppcheck"
 cppcheck -j "$(nproc)" --enable=warning,style,performance,portability --std=c++20 --library=googletest \
     --error-exitcode=1 --inline-suppr --suppress=missingIncludeSystem --quiet \
-    -I src/arith -I src/driver -I src/probe -I src/probe/core -I src/probe/input -I src/probe/output -I tests -I tests/model src tests bench || status=1
+    -I src/arith -I src/driver -I src -I src/probe -I tests -I tests/model src tests bench || status=1
 
 if [ $status = 0 ]; then echo "lint: 3 passed, 0 failed"; else echo "lint: findings above"; fi
 exit $status

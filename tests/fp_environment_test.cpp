@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "fp_environment.h"
+#include "arith/fp_environment.h"
 #include "fp_state.h"
-#include "x87_control_word.h"
+#include "arith/x87_control_word.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "bits.h"
 #include "emulated_cpu.h"
 #include "fp_state.h"
-#include "sum.h"
-#include "x87_steps.h"
-#include "xmm_steps.h"
+#include "arith/sum.h"
+#include "arith/x87_steps.h"
+#include "arith/xmm_steps.h"
 
 namespace {
 

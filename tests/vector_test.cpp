@@ -11,7 +11,7 @@
 
 #include "emulated_cpu.h"
 #include "fp_state.h"
-#include "sum.h"
+#include "arith/sum.h"
 
 extern const char* const kernel_vectors[];
 extern const std::size_t kernel_vector_count;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "delimited.h"
-#include "input.h"
+#include "input/delimited.h"
+#include "input/input.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "npy.h"
+#include "input/npy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto exact = std::make_unique<char[]>(size + 1);

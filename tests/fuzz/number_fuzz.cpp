@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "number.h"
-#include "number_fast.h"
+#include "input/number.h"
+#include "input/number_fast.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fp_state.h"
 #include "kernel_model.h"
 #include "run_generator.h"
-#include "sum.h"
+#include "arith/sum.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 
 #include <mpfr.h>
 
-#include "analysis.h"
-#include "configuration.h"
-#include "evaluate.h"
-#include "exact_sum.h"
+#include "core/analysis.h"
+#include "core/configuration.h"
+#include "core/evaluate.h"
+#include "core/exact_sum.h"
 #include "kernel_model.h"
-#include "permutations.h"
+#include "core/permutations.h"
 #include "run_generator.h"
-#include "text.h"
-#include "trace.h"
+#include "output/text.h"
+#include "core/trace.h"
 
 namespace {
 

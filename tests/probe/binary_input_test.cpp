@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source.h"
+#include "input/source.h"
 
 namespace {
 

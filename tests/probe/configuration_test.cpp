@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis.h"
-#include "configuration.h"
-#include "evaluate.h"
-#include "exact_sum.h"
-#include "options.h"
-#include "orders.h"
-#include "same_results.h"
+#include "core/analysis.h"
+#include "core/configuration.h"
+#include "core/evaluate.h"
+#include "core/exact_sum.h"
+#include "app/options.h"
+#include "core/orders.h"
+#include "core/same_results.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "decimal_sum.h"
+#include "input/decimal_sum.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "delimited.h"
+#include "input/delimited.h"
 
 namespace {
 

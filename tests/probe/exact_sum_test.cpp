@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bits.h"
-#include "exact_sum.h"
+#include "core/exact_sum.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "input.h"
-#include "source.h"
+#include "input/input.h"
+#include "input/source.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "npy.h"
+#include "input/npy.h"
 
 namespace {
 

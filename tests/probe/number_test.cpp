@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bits.h"
-#include "number.h"
-#include "number_fast.h"
+#include "input/number.h"
+#include "input/number_fast.h"
 
 namespace {
 

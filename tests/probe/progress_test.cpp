@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "progress.h"
+#include "output/progress.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "analysis.h"
-#include "configuration.h"
-#include "streamed.h"
+#include "core/analysis.h"
+#include "core/configuration.h"
+#include "core/streamed.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "bits.h"
-#include "bounds.h"
-#include "configuration.h"
+#include "core/bounds.h"
+#include "core/configuration.h"
 #include "emulated_cpu.h"
-#include "evaluate.h"
+#include "core/evaluate.h"
 #include "fp_state.h"
-#include "mxcsr.h"
+#include "arith/mxcsr.h"
 
 namespace {
 

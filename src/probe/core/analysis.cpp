@@ -1,4 +1,4 @@
-#include "analysis.h"
+#include "core/analysis.h"
 
 #include <algorithm>
 #include <array>
@@ -12,13 +12,13 @@
 #include <set>
 #include <utility>
 
-#include "bounds.h"
-#include "evaluate.h"
-#include "exact_sum.h"
-#include "orders.h"
-#include "running_sum.h"
-#include "same_results.h"
-#include "ulps.h"
+#include "core/bounds.h"
+#include "core/evaluate.h"
+#include "core/exact_sum.h"
+#include "core/orders.h"
+#include "core/running_sum.h"
+#include "core/same_results.h"
+#include "core/ulps.h"
 
 namespace probe {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "configuration.h"
+#include "core/configuration.h"
 
 namespace probe {
 

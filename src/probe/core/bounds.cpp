@@ -1,9 +1,9 @@
-#include "bounds.h"
+#include "core/bounds.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "methods.h"
+#include "core/methods.h"
 
 namespace probe {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "configuration.h"
+#include "core/configuration.h"
 
 namespace probe {
 

@@ -1,11 +1,11 @@
-#include "configuration.h"
+#include "core/configuration.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <utility>
 
-#include "quoted.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compiled_loops.h"
-#include "units.h"
+#include "core/compiled_loops.h"
+#include "core/units.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "error_comparison.h"
+#include "core/error_comparison.h"
 
 #include <cmath>
 

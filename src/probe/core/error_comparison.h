@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
-#include "configuration.h"
-#include "operation_trace.h"
-#include "trace.h"
-#include "wide_integer.h"
+#include "core/configuration.h"
+#include "core/operation_trace.h"
+#include "core/trace.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

@@ -1,10 +1,10 @@
-#include "evaluate.h"
+#include "core/evaluate.h"
 
 #include <cstdint>
 
-#include "sum.h"
-#include "unit_scope.h"
-#include "xmm_ops.h"
+#include "arith/sum.h"
+#include "core/unit_scope.h"
+#include "arith/xmm_ops.h"
 
 namespace probe {
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <span>
 
-#include "compiled_loops.h"
-#include "configuration.h"
-#include "methods.h"
+#include "core/compiled_loops.h"
+#include "core/configuration.h"
+#include "core/methods.h"
 
 namespace probe {
 

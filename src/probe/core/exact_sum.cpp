@@ -1,4 +1,4 @@
-#include "exact_sum.h"
+#include "core/exact_sum.h"
 
 #include <array>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "wide_integer.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 namespace {

@@ -28,7 +28,7 @@
 #include <memory>
 #include <span>
 
-#include "wide_integer.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "match.h"
+#include "core/match.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "analysis.h"
-#include "ulps.h"
+#include "core/analysis.h"
+#include "core/ulps.h"
 
 namespace probe {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "configuration.h"
-#include "permutations.h"
-#include "printed.h"
+#include "core/configuration.h"
+#include "core/permutations.h"
+#include "core/printed.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "operation_trace.h"
+#include "core/operation_trace.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "evaluate.h"
-#include "mxcsr.h"
-#include "orders.h"
-#include "unit_scope.h"
-#include "xmm_ops.h"
+#include "core/evaluate.h"
+#include "arith/mxcsr.h"
+#include "core/orders.h"
+#include "core/unit_scope.h"
+#include "arith/xmm_ops.h"
 
 namespace probe {
 namespace {

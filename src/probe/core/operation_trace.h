@@ -9,9 +9,9 @@
 #include <functional>
 #include <span>
 
-#include "configuration.h"
-#include "trace.h"
-#include "wide_integer.h"
+#include "core/configuration.h"
+#include "core/trace.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "orders.h"
+#include "core/orders.h"
 
 #include <algorithm>
 #include <array>

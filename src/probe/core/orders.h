@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "configuration.h"
+#include "core/configuration.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "permutations.h"
+#include "core/permutations.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "orders.h"
-#include "steps.h"
-#include "unit_scope.h"
+#include "core/orders.h"
+#include "core/steps.h"
+#include "core/unit_scope.h"
 
 namespace probe {
 namespace {

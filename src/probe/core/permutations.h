@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "configuration.h"
+#include "core/configuration.h"
 
 namespace probe {
 

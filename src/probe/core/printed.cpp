@@ -1,4 +1,4 @@
-#include "printed.h"
+#include "core/printed.h"
 
 #include <array>
 #include <charconv>

@@ -1,15 +1,15 @@
-#include "running_sum.h"
+#include "core/running_sum.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "compiled_loops.h"
-#include "methods.h"
-#include "unit_scope.h"
-#include "x87_steps.h"
-#include "xmm_ops.h"
-#include "xmm_steps.h"
+#include "core/compiled_loops.h"
+#include "core/methods.h"
+#include "core/unit_scope.h"
+#include "arith/x87_steps.h"
+#include "arith/xmm_ops.h"
+#include "arith/xmm_steps.h"
 
 namespace probe {
 namespace {

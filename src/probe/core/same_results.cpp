@@ -1,4 +1,4 @@
-#include "same_results.h"
+#include "core/same_results.h"
 
 namespace probe {
 

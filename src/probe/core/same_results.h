@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "configuration.h"
+#include "core/configuration.h"
 
 namespace probe {
 

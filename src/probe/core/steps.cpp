@@ -1,10 +1,10 @@
-#include "steps.h"
+#include "core/steps.h"
 
 #include <bit>
 #include <cmath>
 
-#include "unit_scope.h"
-#include "xmm_ops.h"
+#include "core/unit_scope.h"
+#include "arith/xmm_ops.h"
 
 namespace probe {
 namespace {

@@ -1,4 +1,4 @@
-#include "streamed.h"
+#include "core/streamed.h"
 
 #include <algorithm>
 #include <iterator>

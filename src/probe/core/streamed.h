@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "analysis.h"
-#include "configuration.h"
-#include "exact_sum.h"
-#include "running_sum.h"
+#include "core/analysis.h"
+#include "core/configuration.h"
+#include "core/exact_sum.h"
+#include "core/running_sum.h"
 
 namespace probe {
 

@@ -1,11 +1,11 @@
-#include "trace.h"
+#include "core/trace.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "orders.h"
+#include "core/orders.h"
 
 namespace probe {
 namespace {

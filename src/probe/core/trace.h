@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "configuration.h"
-#include "orders.h"
-#include "steps.h"
-#include "wide_integer.h"
+#include "core/configuration.h"
+#include "core/orders.h"
+#include "core/steps.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

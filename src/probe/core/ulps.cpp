@@ -1,4 +1,4 @@
-#include "ulps.h"
+#include "core/ulps.h"
 
 #include <cmath>
 #include <limits>

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "mxcsr.h"
-#include "units.h"
-#include "x87_precision.h"
+#include "arith/mxcsr.h"
+#include "core/units.h"
+#include "arith/x87_precision.h"
 
 namespace probe {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "x87_control_word.h"
+#include "arith/x87_control_word.h"
 
 namespace probe {
 

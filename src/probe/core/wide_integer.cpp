@@ -1,4 +1,4 @@
-#include "wide_integer.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input.h"
-#include "large_array.h"
+#include "input/input.h"
+#include "input/large_array.h"
 
 namespace probe {
 namespace {

@@ -1,4 +1,4 @@
-#include "binary_stream.h"
+#include "input/binary_stream.h"
 
 namespace probe {
 

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "binary_stream.h"
+#include "input/binary_stream.h"
 
 namespace probe {
 

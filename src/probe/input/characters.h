@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace probe {
 
 class character_count {
@@ -24,21 +26,10 @@ public:
             high_ = 0xBF;
             return false;
         }
-        // The ranges of the byte after each lead, as quoted.h checks them.
-        left_ = 0;
-        low_ = 0x80;
-        high_ = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            left_ = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            left_ = 2;
-            if (c == 0xE0) low_ = 0xA0;
-            if (c == 0xED) high_ = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            left_ = 3;
-            if (c == 0xF0) low_ = 0x90;
-            if (c == 0xF4) high_ = 0x8F;
-        }
+        const utf8_lead lead = utf8_lead_of(c);
+        left_ = lead.length == 0 ? 0 : static_cast<unsigned char>(lead.length - 1);
+        low_ = lead.low;
+        high_ = lead.high;
         return true;
     }
 

@@ -1,4 +1,4 @@
-#include "decimal_sum.h"
+#include "input/decimal_sum.h"
 
 #include <fast_float/fast_float.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "quoted.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {

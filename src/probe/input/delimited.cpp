@@ -1,12 +1,12 @@
-#include "delimited.h"
+#include "input/delimited.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "number.h"
-#include "quoted.h"
+#include "input/number.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {

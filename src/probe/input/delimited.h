@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "characters.h"
-#include "input.h"
+#include "input/characters.h"
+#include "input/input.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "input.h"
+#include "input/input.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 
 #include <fast_float/fast_float.h>
 
-#include "number.h"
-#include "number_fast.h"
-#include "number_stages.h"
-#include "quoted.h"
+#include "input/number.h"
+#include "input/number_fast.h"
+#include "input/number_stages.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {

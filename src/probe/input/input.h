@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "binary_type.h"
-#include "characters.h"
-#include "decimal_sum.h"
-#include "number.h"
+#include "input/binary_type.h"
+#include "input/characters.h"
+#include "input/decimal_sum.h"
+#include "input/number.h"
 
 namespace probe {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "large_array.h"
+#include "input/large_array.h"
 
 namespace probe {
 

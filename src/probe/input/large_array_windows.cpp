@@ -1,4 +1,4 @@
-#include "large_array.h"
+#include "input/large_array.h"
 
 namespace probe {
 

@@ -1,11 +1,11 @@
-#include "npy.h"
+#include "input/npy.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
-#include "quoted.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "binary_type.h"
+#include "input/binary_type.h"
 
 namespace probe {
 

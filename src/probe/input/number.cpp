@@ -1,4 +1,4 @@
-#include "number.h"
+#include "input/number.h"
 
 #include <fast_float/fast_float.h>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "number_stages.h"
+#include "input/number_stages.h"
 
 namespace probe {
 namespace {

@@ -1,6 +1,6 @@
 #include <fast_float/fast_float.h>
 
-#include "number_stages.h"
+#include "input/number_stages.h"
 
 namespace probe::number_stages {
 

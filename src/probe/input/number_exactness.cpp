@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "number_stages.h"
+#include "input/number_stages.h"
 
 namespace probe::number_stages {
 namespace {

@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "number.h"
-#include "number_stages.h"
+#include "input/number.h"
+#include "input/number_stages.h"
 
 namespace probe {
 

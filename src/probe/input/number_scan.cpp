@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "number_stages.h"
+#include "input/number_stages.h"
 
 namespace probe::number_stages {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "number.h"
+#include "input/number.h"
 
 namespace probe::number_stages {
 

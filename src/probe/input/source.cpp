@@ -1,11 +1,11 @@
-#include "source.h"
+#include "input/source.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <variant>
 
-#include "npy.h"
+#include "input/npy.h"
 
 namespace probe {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "binary_type.h"
-#include "delimited.h"
-#include "input.h"
+#include "input/binary_type.h"
+#include "input/delimited.h"
+#include "input/input.h"
 
 namespace probe {
 

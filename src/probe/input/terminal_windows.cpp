@@ -1,6 +1,6 @@
 #include <io.h>
 
-#include "terminal.h"
+#include "input/terminal.h"
 
 namespace probe {
 

@@ -1,14 +1,14 @@
-#include "answers.h"
+#include "output/answers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "json.h"
-#include "orders.h"
-#include "quoted.h"
-#include "text.h"
-#include "ulps.h"
+#include "output/json.h"
+#include "core/orders.h"
+#include "common/quoted.h"
+#include "output/text.h"
+#include "core/ulps.h"
 
 namespace probe {
 namespace {

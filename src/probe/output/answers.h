@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "error_comparison.h"
-#include "match.h"
-#include "operation_trace.h"
-#include "permutations.h"
-#include "sink.h"
-#include "trace.h"
+#include "core/error_comparison.h"
+#include "core/match.h"
+#include "core/operation_trace.h"
+#include "core/permutations.h"
+#include "output/sink.h"
+#include "core/trace.h"
 
 namespace probe {
 

@@ -1,9 +1,9 @@
-#include "json.h"
+#include "output/json.h"
 
 #include <cmath>
 #include <string>
 
-#include "text.h"
+#include "output/text.h"
 
 namespace probe {
 namespace {

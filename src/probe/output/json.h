@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "sink.h"
+#include "output/sink.h"
 
 namespace probe {
 

@@ -1,13 +1,13 @@
-#include "report.h"
+#include "output/report.h"
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
-#include "configuration.h"
-#include "json.h"
-#include "text.h"
-#include "ulps.h"
+#include "core/configuration.h"
+#include "output/json.h"
+#include "output/text.h"
+#include "core/ulps.h"
 
 namespace probe {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "analysis.h"
-#include "input.h"
+#include "core/analysis.h"
+#include "input/input.h"
 
 namespace probe {
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "output/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "trace.h"
+#include "core/trace.h"
 
 namespace probe {
 namespace {

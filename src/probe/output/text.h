@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "steps.h"
-#include "wide_integer.h"
+#include "core/steps.h"
+#include "core/wide_integer.h"
 
 namespace probe {
 

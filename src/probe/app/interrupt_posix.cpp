@@ -3,7 +3,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "interrupt.h"
+#include "app/interrupt.h"
 
 namespace probe {
 namespace {

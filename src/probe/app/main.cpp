@@ -15,19 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "answers.h"
-#include "binary_stream.h"
-#include "configuration.h"
-#include "input.h"
-#include "interrupt.h"
-#include "options.h"
-#include "progress.h"
-#include "quoted.h"
-#include "report.h"
-#include "sink.h"
-#include "source.h"
-#include "streamed.h"
-#include "terminal.h"
+#include "output/answers.h"
+#include "input/binary_stream.h"
+#include "core/configuration.h"
+#include "input/input.h"
+#include "app/interrupt.h"
+#include "app/options.h"
+#include "output/progress.h"
+#include "common/quoted.h"
+#include "output/report.h"
+#include "output/sink.h"
+#include "input/source.h"
+#include "core/streamed.h"
+#include "input/terminal.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "configuration.h"
-#include "match.h"
-#include "source.h"
+#include "core/configuration.h"
+#include "core/match.h"
+#include "input/source.h"
 
 namespace probe {
 

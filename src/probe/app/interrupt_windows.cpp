@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "interrupt.h"
+#include "app/interrupt.h"
 
 namespace probe {
 namespace {

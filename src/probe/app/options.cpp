@@ -1,10 +1,10 @@
-#include "options.h"
+#include "app/options.h"
 
 #include <cctype>
 
-#include "binary_type.h"
-#include "number.h"
-#include "quoted.h"
+#include "input/binary_type.h"
+#include "input/number.h"
+#include "common/quoted.h"
 
 namespace probe {
 namespace {
