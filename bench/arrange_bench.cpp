@@ -18,8 +18,8 @@
 #include <span>
 #include <vector>
 
-#include "input/large_array.h"
 #include "core/orders.h"
+#include "input/large_array.h"
 
 #if __has_include(<boost/sort/spreadsort/integer_sort.hpp>)
 #include <boost/sort/pdqsort/pdqsort.hpp>

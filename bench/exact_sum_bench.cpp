@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "input/decimal_sum.h"
+#include "arith/sum.h"
 #include "core/exact_sum.h"
+#include "core/permutations.h"
+#include "input/decimal_sum.h"
 #include "input/input.h"
 #include "input/number.h"
 #include "input/number_fast.h"
-#include "core/permutations.h"
-#include "arith/sum.h"
 
 namespace {
 

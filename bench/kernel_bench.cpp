@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler_loops.h"
 #include "arith/sum.h"
+#include "compiler_loops.h"
 
 namespace {
 

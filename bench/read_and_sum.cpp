@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/orders.h"
 #include "arith/sum.h"
+#include "core/orders.h"
 
 int main(int argc, char** argv) {
     const bool sorted = argc == 3 && std::string_view(argv[2]) == "--sorted";

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "arith/fp_environment.h"
-#include "fp_state.h"
 #include "arith/x87_control_word.h"
+#include "fp_state.h"
 
 namespace {
 

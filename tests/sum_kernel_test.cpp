@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bits.h"
-#include "emulated_cpu.h"
-#include "fp_state.h"
 #include "arith/sum.h"
 #include "arith/x87_steps.h"
 #include "arith/xmm_steps.h"
+#include "bits.h"
+#include "emulated_cpu.h"
+#include "fp_state.h"
 
 namespace {
 

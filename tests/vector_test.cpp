@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "arith/sum.h"
 #include "emulated_cpu.h"
 #include "fp_state.h"
-#include "arith/sum.h"
 
 extern const char* const kernel_vectors[];
 extern const std::size_t kernel_vector_count;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "arith/sum.h"
 #include "fp_state.h"
 #include "kernel_model.h"
 #include "run_generator.h"
-#include "arith/sum.h"
 
 namespace {
 

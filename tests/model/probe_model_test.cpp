@@ -21,11 +21,11 @@
 #include "core/configuration.h"
 #include "core/evaluate.h"
 #include "core/exact_sum.h"
-#include "kernel_model.h"
 #include "core/permutations.h"
-#include "run_generator.h"
-#include "output/text.h"
 #include "core/trace.h"
+#include "kernel_model.h"
+#include "output/text.h"
+#include "run_generator.h"
 
 namespace {
 

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "output/answers.h"
-#include "emulated_cpu.h"
 #include "core/evaluate.h"
-#include "output/json.h"
 #include "core/match.h"
-#include "input/number.h"
 #include "core/orders.h"
 #include "core/permutations.h"
 #include "core/printed.h"
-#include "output/sink.h"
-#include "output/text.h"
 #include "core/trace.h"
 #include "core/wide_integer.h"
+#include "emulated_cpu.h"
+#include "input/number.h"
+#include "output/answers.h"
+#include "output/json.h"
+#include "output/sink.h"
+#include "output/text.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "core/analysis.h"
 #include "core/configuration.h"
 #include "core/evaluate.h"
 #include "core/exact_sum.h"
-#include "app/options.h"
 #include "core/orders.h"
 #include "core/same_results.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "arith/mxcsr.h"
 #include "bits.h"
 #include "core/bounds.h"
 #include "core/configuration.h"
-#include "emulated_cpu.h"
 #include "core/evaluate.h"
+#include "emulated_cpu.h"
 #include "fp_state.h"
-#include "arith/mxcsr.h"
 
 namespace {
 

@@ -15,19 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "output/answers.h"
-#include "input/binary_stream.h"
-#include "core/configuration.h"
-#include "input/input.h"
 #include "app/interrupt.h"
 #include "app/options.h"
-#include "output/progress.h"
 #include "common/quoted.h"
+#include "core/configuration.h"
+#include "core/streamed.h"
+#include "input/binary_stream.h"
+#include "input/input.h"
+#include "input/source.h"
+#include "input/terminal.h"
+#include "output/answers.h"
+#include "output/progress.h"
 #include "output/report.h"
 #include "output/sink.h"
-#include "input/source.h"
-#include "core/streamed.h"
-#include "input/terminal.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
+#include "common/quoted.h"
 #include "input/binary_type.h"
 #include "input/number.h"
-#include "common/quoted.h"
 
 namespace probe {
 namespace {

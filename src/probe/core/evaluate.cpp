@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "arith/sum.h"
-#include "core/unit_scope.h"
 #include "arith/xmm_ops.h"
+#include "core/unit_scope.h"
 
 namespace probe {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/evaluate.h"
 #include "arith/mxcsr.h"
+#include "arith/xmm_ops.h"
+#include "core/evaluate.h"
 #include "core/orders.h"
 #include "core/unit_scope.h"
-#include "arith/xmm_ops.h"
 
 namespace probe {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/compiled_loops.h"
-#include "core/methods.h"
-#include "core/unit_scope.h"
 #include "arith/x87_steps.h"
 #include "arith/xmm_ops.h"
 #include "arith/xmm_steps.h"
+#include "core/compiled_loops.h"
+#include "core/methods.h"
+#include "core/unit_scope.h"
 
 namespace probe {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <span>
 
+#include "arith/x87_steps.h"
 #include "core/configuration.h"
 #include "core/units.h"
-#include "arith/x87_steps.h"
 
 namespace probe {
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "core/unit_scope.h"
 #include "arith/xmm_ops.h"
+#include "core/unit_scope.h"
 
 namespace probe {
 namespace {

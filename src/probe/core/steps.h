@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "arith/x87_steps.h"
 #include "core/units.h"
 #include "core/wide_integer.h"
-#include "arith/x87_steps.h"
 
 namespace probe {
 

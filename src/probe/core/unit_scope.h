@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "arith/mxcsr.h"
-#include "core/units.h"
 #include "arith/x87_precision.h"
+#include "core/units.h"
 
 namespace probe {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "input/number.h"
 #include "common/quoted.h"
+#include "input/number.h"
 
 namespace probe {
 namespace {

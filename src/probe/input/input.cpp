@@ -10,10 +10,10 @@
 
 #include <fast_float/fast_float.h>
 
+#include "common/quoted.h"
 #include "input/number.h"
 #include "input/number_fast.h"
 #include "input/number_stages.h"
-#include "common/quoted.h"
 
 namespace probe {
 namespace {

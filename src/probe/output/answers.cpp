@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
-#include "output/json.h"
-#include "core/orders.h"
 #include "common/quoted.h"
-#include "output/text.h"
+#include "core/orders.h"
 #include "core/ulps.h"
+#include "output/json.h"
+#include "output/text.h"
 
 namespace probe {
 namespace {

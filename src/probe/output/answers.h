@@ -12,8 +12,8 @@
 #include "core/match.h"
 #include "core/operation_trace.h"
 #include "core/permutations.h"
-#include "output/sink.h"
 #include "core/trace.h"
+#include "output/sink.h"
 
 namespace probe {
 

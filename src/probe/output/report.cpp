@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "core/configuration.h"
+#include "core/ulps.h"
 #include "output/json.h"
 #include "output/text.h"
-#include "core/ulps.h"
 
 namespace probe {
 namespace {
