@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/configuration.h"
+#include "core/measures.h"
 
 namespace probe {
 
@@ -14,6 +15,7 @@ struct row {
     double result = 0;
     double bound = 0;         // absolute error bound
     bool past_bound = false;  // |result - exact| beyond bound plus half an ulp
+    measures measured;        // against the exact sum
 };
 
 struct analysis {
@@ -23,7 +25,8 @@ struct analysis {
     std::vector<row> rows;
 };
 
-// A configuration's row: its result against the exact sum and the bound.
+// A configuration's row: its result against the exact sum and the bound,
+// measured.
 row row_of(const configuration& config, double result, std::size_t count, double magnitudes,
            double exact);
 

@@ -41,7 +41,10 @@ scaled relative_error(double result, double reference) {
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(reference), &exponent);
     const scaled diff = difference_of(result, reference);
-    return {diff.d / fraction, diff.scale - exponent};
+    const double quotient = diff.d / fraction;
+    // Near the top of the range the quotient may pass it: then a half of it.
+    if (std::isinf(quotient)) return {diff.d / (2 * fraction), diff.scale - exponent + 1};
+    return {quotient, diff.scale - exponent};
 }
 
 }  // namespace probe

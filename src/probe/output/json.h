@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "core/ulps.h"
 #include "output/sink.h"
 
 namespace probe {
@@ -19,6 +20,7 @@ json number_json(double x);
 // A measure, x * 2^scale: a JSON number where binary64 holds it, and
 // otherwise "inf", "-inf" or "nan", the one form every field uses for those.
 json measure_json(double x, int scale = 0);
+inline json measure_json(const scaled& x) { return measure_json(x.d, x.scale); }
 
 // A top-level object, written member by member; end() closes it and the line.
 class json_writer {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/configuration.h"
-#include "core/ulps.h"
+#include "core/measures.h"
 #include "output/json.h"
 #include "output/text.h"
 
@@ -34,39 +34,14 @@ std::string notes_text(const input_notes& n) {
 }
 
 std::string condition_text(const analysis& a) {
-    if (std::isnan(a.exact)) return "nan";
-    // A sum that cancels to 0 or overflows is infinitely ill-conditioned.
-    if (a.exact == 0 || std::isinf(a.exact)) return "inf";
+    const double condition = condition_number(a.magnitudes, a.exact);
+    if (!std::isfinite(condition)) return shortest_decimal(condition);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", a.magnitudes / std::fabs(a.exact));
+    std::snprintf(buffer, sizeof buffer, "%.3g", condition);
     return buffer;
 }
 
-// A row's error and bound against the exact sum: in its ulps, or where the
-// exact sum is 0, whose ulp is the smallest subnormal, in absolute terms.
-struct row_measures {
-    scaled error;
-    scaled relative;
-    scaled bound;
-};
-
-bool in_ulps(const analysis& a) { return std::isfinite(a.exact) && a.exact != 0; }
-
-row_measures measures_of(const analysis& a, const row& r) {
-    row_measures m;
-    m.relative = relative_error(r.result, a.exact);
-    if (in_ulps(a)) {
-        m.error = error_in_ulps(r.result, a.exact);
-        m.bound = {r.bound, -ulp_exponent(a.exact)};
-    } else if (a.exact == 0) {
-        m.error = difference_of(r.result, a.exact);
-        m.bound = {r.bound, 0};
-    } else {
-        m.error = error_in_ulps(r.result, a.exact);
-        m.bound = {std::nan(""), 0};
-    }
-    return m;
-}
+std::string scaled_text(const scaled& x) { return scaled_to_text(x.d, x.scale); }
 
 // The decimal sum rounded to binary64 where the input was decimal text.
 std::optional<double> decimal_rounded(const std::optional<exact_decimal>& sum) {
@@ -77,14 +52,9 @@ std::optional<double> decimal_rounded(const std::optional<exact_decimal>& sum) {
 // How far the values as read moved the sum: the exact sum of the binary64
 // values against the decimal sum rounded once.
 std::string input_rounding_text(const analysis& a, double decimal) {
-    if (decimal == 0 || !std::isfinite(decimal)) {
-        const scaled diff = difference_of(a.exact, decimal);
-        return scaled_to_text(diff.d, diff.scale) + " (absolute)";
-    }
-    const scaled ulps = error_in_ulps(a.exact, decimal);
-    const scaled relative = relative_error(a.exact, decimal);
-    return scaled_to_text(ulps.d, ulps.scale) + " ulp, " +
-           scaled_to_text(relative.d, relative.scale) + " relative";
+    const input_rounding moved = input_rounding_of(a.exact, decimal);
+    if (decimal == 0 || !std::isfinite(decimal)) return scaled_text(moved.absolute) + " (absolute)";
+    return scaled_text(moved.ulp) + " ulp, " + scaled_text(moved.relative) + " relative";
 }
 
 }  // namespace
@@ -109,15 +79,17 @@ std::string text_report(const analysis& a, const input_notes& notes) {
     out += "condition    " + condition_text(a) + "\n";
     out += "input        " + notes_text(notes) + "\n\n";
 
-    const bool ulps = in_ulps(a);
+    const bool ulps = errors_in_ulps(a.exact);
     std::vector<std::vector<std::string>> cells = {{"configuration", "result", "hex",
                                                     ulps ? "error ulp" : "error", "relative",
                                                     ulps ? "bound ulp" : "bound"}};
     bool any_past = false;
     bool any_decimal = false;
     for (const row& r : a.rows) {
-        const row_measures m = measures_of(a, r);
-        std::string bound = std::isnan(m.bound.d) ? "-" : scaled_to_text(m.bound.d, m.bound.scale);
+        const measures& m = r.measured;
+        const scaled& error = a.exact != 0 ? m.error_ulp : m.error;
+        const scaled& in_bound = ulps ? m.bound_ulp : m.bound;
+        std::string bound = std::isnan(in_bound.d) ? "-" : scaled_text(in_bound);
         if (r.past_bound) {
             bound += " !";
             any_past = true;
@@ -127,8 +99,7 @@ std::string text_report(const analysis& a, const input_notes& notes) {
             any_decimal = true;
         }
         cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         scaled_to_text(m.error.d, m.error.scale),
-                         scaled_to_text(m.relative.d, m.relative.scale), bound});
+                         scaled_text(error), scaled_text(m.relative), bound});
     }
     out += table(cells);
 
@@ -150,10 +121,7 @@ std::string json_report(const analysis& a, const input_notes& notes) {
     doc["count"] = a.count;
     doc["exact_sum"] = number_json(a.exact);
     doc["sum_of_magnitudes"] = number_json(a.magnitudes);
-    const std::string condition = condition_text(a);
-    doc["condition_number"] = condition == "inf" || condition == "nan"
-                                  ? json(condition)
-                                  : measure_json(a.magnitudes / std::fabs(a.exact));
+    doc["condition_number"] = measure_json(condition_number(a.magnitudes, a.exact));
     doc["notes"] = {{"rounded", notes.rounded},
                     {"underflowed", notes.underflowed},
                     {"subnormal", notes.subnormal},
@@ -164,28 +132,22 @@ std::string json_report(const analysis& a, const input_notes& notes) {
     const std::optional<double> decimal = decimal_rounded(sum);
     if (decimal) {
         doc["decimal_sum"] = {{"decimal", sum->text}, {"rounded", number_json(*decimal)}};
-        const scaled diff = difference_of(a.exact, *decimal);
-        const scaled ulps = error_in_ulps(a.exact, *decimal);
-        const scaled relative = relative_error(a.exact, *decimal);
-        doc["input_rounding"] = {{"absolute", measure_json(diff.d, diff.scale)},
-                                 {"ulp", measure_json(ulps.d, ulps.scale)},
-                                 {"relative", measure_json(relative.d, relative.scale)}};
+        const input_rounding moved = input_rounding_of(a.exact, *decimal);
+        doc["input_rounding"] = {{"absolute", measure_json(moved.absolute)},
+                                 {"ulp", measure_json(moved.ulp)},
+                                 {"relative", measure_json(moved.relative)}};
     }
     auto rows = json::array();
     for (const row& r : a.rows) {
-        const bool finite = std::isfinite(a.exact);
-        const scaled ulps = error_in_ulps(r.result, a.exact);
-        const scaled error = finite ? difference_of(r.result, a.exact) : ulps;
-        const scaled relative = relative_error(r.result, a.exact);
-        json row_doc = {
-            {"configuration", name_of(r.config)},
-            {"result", number_json(r.result)},
-            {"error", measure_json(error.d, error.scale)},
-            {"error_ulp", measure_json(ulps.d, ulps.scale)},
-            {"relative_error", measure_json(relative.d, relative.scale)},
-            {"bound", finite ? measure_json(r.bound) : json("nan")},
-            {"bound_ulp", finite ? measure_json(r.bound, -ulp_exponent(a.exact)) : json("nan")},
-            {"past_bound", r.past_bound}};
+        const measures& m = r.measured;
+        json row_doc = {{"configuration", name_of(r.config)},
+                        {"result", number_json(r.result)},
+                        {"error", measure_json(m.error)},
+                        {"error_ulp", measure_json(m.error_ulp)},
+                        {"relative_error", measure_json(m.relative)},
+                        {"bound", measure_json(m.bound)},
+                        {"bound_ulp", measure_json(m.bound_ulp)},
+                        {"past_bound", r.past_bound}};
         if (decimal) row_doc["rounds_decimal_sum"] = r.result == *decimal;
         rows.push_back(row_doc);
     }
@@ -203,14 +165,11 @@ std::string csv_report(const analysis& a, const input_notes& notes) {
     std::string out =
         csv_line({"configuration", "result", "result_hex", "error", "error_ulp", "relative_error",
                   "bound", "bound_ulp", "past_bound", "rounds_decimal_sum"});
-    const bool finite = std::isfinite(a.exact);
     for (const row& r : a.rows) {
-        const scaled ulps = error_in_ulps(r.result, a.exact);
-        const scaled error = finite ? difference_of(r.result, a.exact) : ulps;
+        const measures& m = r.measured;
         out += csv_line({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         number(error), number(ulps), number(relative_error(r.result, a.exact)),
-                         finite ? shortest_decimal(r.bound) : "nan",
-                         finite ? number({r.bound, -ulp_exponent(a.exact)}) : "nan",
+                         number(m.error), number(m.error_ulp), number(m.relative),
+                         number(m.bound), number(m.bound_ulp),
                          r.past_bound ? "true" : "false",
                          decimal ? (r.result == *decimal ? "true" : "false") : ""});
     }
