@@ -34,10 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const probe::options& o = *parsed.opts;
     if (o.help || o.version) return 0;
-    const int questions = (o.matches.empty() ? 0 : 1) + (o.every_order ? 1 : 0) +
-                          (o.trace ? 1 : 0) + (o.diff ? 1 : 0);
+    // One question at a time, and the one asked is the one whose option came.
+    const int questions = (o.matches.empty() ? 0 : 1) + (o.trace ? 1 : 0) + (o.diff ? 1 : 0);
     require(questions <= 1);
-    require(questions == 0 || o.configs.empty());
+    require((o.asked == probe::question::match) == !o.matches.empty());
+    require((o.asked == probe::question::trace) == o.trace.has_value());
+    require((o.asked == probe::question::diff) == o.diff.has_value());
+    require(o.asked == probe::question::report || o.configs.empty());
     require(!(o.file && !o.values.empty()));
     require(!(o.input.binary && !o.values.empty()));
     if (o.input.column) require(o.input.column->index > 0 || !o.input.column->name.empty());

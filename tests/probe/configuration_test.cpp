@@ -69,9 +69,8 @@ TEST(ConfigurationNames, DefaultRows) {
 }
 
 std::vector<double> arranged(order_kind order, std::vector<double> values, std::uint64_t seed = 0) {
-    std::vector<double> out(values.size());
-    arrange(order, seed, values, out);
-    return out;
+    arrange_in_place(order, seed, values);
+    return values;
 }
 
 TEST(Orders, SortByValueAndMagnitude) {
@@ -353,7 +352,7 @@ TEST(CommandLine, NegativeNumbersAreValues) {
     const std::vector<std::string_view> args = {"--json", "-10", "-1e20", "-Inf", "--", "--json"};
     const parsed_options parsed = parse_options(args);
     ASSERT_TRUE(parsed.opts);
-    EXPECT_TRUE(parsed.opts->json);
+    EXPECT_EQ(parsed.opts->format, output_format::json);
     EXPECT_EQ(parsed.opts->values,
               (std::vector<std::string_view>{"-10", "-1e20", "-Inf", "--json"}));
 }

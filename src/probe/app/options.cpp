@@ -1,13 +1,27 @@
 #include "app/options.h"
 
+#include <array>
 #include <cctype>
 
 #include "common/quoted.h"
-#include "input/binary_type.h"
-#include "input/number.h"
 
 namespace probe {
+
+// What parsing holds beside the options until every option is read.
+struct parse_state {
+    options opts;
+    bool only_values = false;
+    bool header = false;
+    std::optional<char> delimiter;
+    bool every_order = false;
+    bool json = false;
+    bool csv = false;
+};
+
 namespace {
+
+using result = std::optional<std::string>;
+using given_values = std::span<const std::string_view>;
 
 bool looks_like_number(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') return false;
@@ -20,7 +34,7 @@ bool looks_like_number(std::string_view arg) {
 }
 
 // Why a character cannot separate the fields of a table of numbers.
-std::optional<std::string> unusable_delimiter(char c) {
+result unusable_delimiter(char c) {
     if (c == '\n' || c == '\r') return "is a line end, which ends records";
     if (c == '"') return "is the quote, which encloses fields";
     if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.')
@@ -28,48 +42,302 @@ std::optional<std::string> unusable_delimiter(char c) {
     return std::nullopt;
 }
 
-parsed_options failure(std::string message) { return {std::nullopt, std::move(message)}; }
-
 // Adds each name of a comma-separated list, a space allowed after each
-// comma; false with `error` set, also for a list that names nothing.
-bool add_configurations(std::string_view list, std::vector<configuration>& configs,
-                        std::string& error) {
-    if (list.find_first_not_of(", ") == std::string_view::npos) {
-        error = "'--config' names no configuration";
-        return false;
-    }
+// comma; the error, also for a list that names nothing.
+result add_configurations(std::string_view list, std::vector<configuration>& configs) {
+    if (list.find_first_not_of(", ") == std::string_view::npos)
+        return "'--config' names no configuration";
     while (true) {
         const auto comma = list.find(',');
         std::string_view name = list.substr(0, comma);
         while (name.starts_with(' ')) name.remove_prefix(1);
-        if (name.empty()) {
-            error = "'--config' has an empty name between two commas";
-            return false;
-        }
-        const parsed_configuration parsed = parse_configuration(name);
-        if (!parsed.config) {
-            error = parsed.error;
-            return false;
-        }
+        if (name.empty()) return "'--config' has an empty name between two commas";
+        const parsed_configuration parsed = sumprobe::parse_configuration(name);
+        if (!parsed.config) return parsed.error;
         configs.push_back(*parsed.config);
-        if (comma == std::string_view::npos) return true;
+        if (comma == std::string_view::npos) return std::nullopt;
         list.remove_prefix(comma + 1);
     }
 }
 
+result configuration_of(std::string_view text, std::optional<configuration>& config) {
+    const parsed_configuration parsed = sumprobe::parse_configuration(text);
+    if (!parsed.config) return parsed.error;
+    config = parsed.config;
+    return std::nullopt;
+}
+
+result file(parse_state& s, std::string_view typed, given_values given) {
+    if (given.empty()) return "option '" + std::string(typed) + "' needs a file name";
+    if (s.opts.file) return "'--file' given twice: values come from one file";
+    s.opts.file = std::string(given[0]);
+    return std::nullopt;
+}
+
+result binary(parse_state& s, std::string_view, given_values given) {
+    const auto type = sumprobe::binary_type_named(given.empty() ? "f64" : given[0]);
+    if (!type) return "--binary: " + quoted(given[0]) + " is not a type: f64, f32, f64be or f32be";
+    s.opts.input.binary = type;
+    return std::nullopt;
+}
+
+result column(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || given[0].empty()) return "option '--column' needs a number or a name";
+    if (s.opts.input.column) return "'--column' given twice: one column is summed at a time";
+    const std::string_view text = given[0];
+    s.opts.input.column.emplace();
+    if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+        const auto index = std::stoull(std::string(text.substr(0, 9)));
+        if (index == 0 || text.size() > 9) return "--column counts from 1, as cut -f does";
+        s.opts.input.column->index = static_cast<std::size_t>(index);
+    } else {
+        s.opts.input.column->name = std::string(text);
+    }
+    return std::nullopt;
+}
+
+result header(parse_state& s, std::string_view, given_values) {
+    s.header = true;
+    return std::nullopt;
+}
+
+result delimiter(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || (given[0].size() != 1 && given[0] != "\\t" && given[0] != "tab"))
+        return "option '--delimiter' takes one character, or tab";
+    s.delimiter = given[0].size() == 1 ? given[0][0] : '\t';
+    if (const auto why = unusable_delimiter(*s.delimiter))
+        return "--delimiter " + quoted(given[0]) + " " + *why;
+    return std::nullopt;
+}
+
+result decimal_comma(parse_state& s, std::string_view, given_values) {
+    s.opts.input.format.decimal_comma = true;
+    return std::nullopt;
+}
+
+result all_fields(parse_state& s, std::string_view, given_values) {
+    s.opts.input.format.all_fields = true;
+    return std::nullopt;
+}
+
+result skip_empty(parse_state& s, std::string_view, given_values) {
+    s.opts.input.format.skip_empty = true;
+    return std::nullopt;
+}
+
+result config(parse_state& s, std::string_view, given_values given) {
+    if (given.empty()) return "option '--config' needs a list of configurations";
+    return add_configurations(given[0], s.opts.configs);
+}
+
+result json(parse_state& s, std::string_view, given_values) {
+    s.json = true;
+    return std::nullopt;
+}
+
+result csv(parse_state& s, std::string_view, given_values) {
+    s.csv = true;
+    return std::nullopt;
+}
+
+result match(parse_state& s, std::string_view, given_values given) {
+    if (given.empty()) return "option '--match' needs a value";
+    std::string why;
+    const auto target = sumprobe::match_target_of(given[0], why);
+    if (!target) return "--match: " + quoted(given[0]) + " " + why;
+    s.opts.matches.push_back(*target);
+    return std::nullopt;
+}
+
+result order(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || given[0] != "all") return "option '--order' takes 'all'";
+    s.every_order = true;
+    return std::nullopt;
+}
+
+result trace(parse_state& s, std::string_view, given_values given) {
+    if (given.empty()) return "option '--trace' needs a configuration";
+    return configuration_of(given[0], s.opts.trace);
+}
+
+result worst(parse_state& s, std::string_view, given_values given) {
+    const bool count = !given.empty() && !given[0].empty() && given[0].size() <= 9 &&
+                       given[0].find_first_not_of("0123456789") == std::string_view::npos;
+    if (!count || std::stoull(std::string(given[0])) == 0)
+        return "option '--worst' needs a count of steps, from 1";
+    s.opts.worst = static_cast<std::size_t>(std::stoull(std::string(given[0])));
+    return std::nullopt;
+}
+
+result diff(parse_state& s, std::string_view, given_values given) {
+    if (given.empty()) return "option '--diff' needs two configurations";
+    std::optional<configuration> a;
+    std::optional<configuration> b;
+    if (auto error = configuration_of(given[0], a)) return error;
+    if (auto error = configuration_of(given[1], b)) return error;
+    s.opts.diff = std::pair{*a, *b};
+    return std::nullopt;
+}
+
+result help(parse_state& s, std::string_view, given_values) {
+    s.opts.help = true;
+    return std::nullopt;
+}
+
+result version(parse_state& s, std::string_view, given_values) {
+    s.opts.version = true;
+    return std::nullopt;
+}
+
+// In the order --help lists them.
+constexpr std::array options_table = {
+    option_spec{"--file", "-f", takes::value, "FILE",
+                "read the values from FILE ('-' is standard input)", file},
+    option_spec{"--binary", "", takes::attached, "[=TYPE]",
+                "read binary values as numpy's tofile writes them, of TYPE\n"
+                "f64 (the default), f32, f64be or f32be; a .npy file is\n"
+                "read by its header, with or without --binary",
+                binary},
+    option_spec{"--column", "", takes::value, "N|NAME",
+                "sum one column of a delimited table (CSV: quotes; lines\n"
+                "end in LF, CRLF or CR), counted from 1 or named by the\n"
+                "header line",
+                column},
+    option_spec{"--header", "", takes::nothing, "",
+                "the first line names the columns (implied by a NAME)", header},
+    option_spec{"--delimiter", "", takes::value, "C",
+                "the character between fields; else the first line's most\n"
+                "frequent of comma, semicolon and tab",
+                delimiter},
+    option_spec{"--decimal-comma", "", takes::nothing, "",
+                "read 1,5 as 1.5; semicolons, tabs and spaces separate values", decimal_comma},
+    option_spec{"--all-fields", "", takes::nothing, "",
+                "sum every field of lines of delimited fields (a table)", all_fields},
+    option_spec{"--skip-empty", "", takes::nothing, "",
+                "pass over empty fields (1,,3) rather than refuse them", skip_empty},
+    option_spec{"--config", "", takes::value, "LIST",
+                "the rows, as ORDER/UNIT/METHOD names separated by commas", config},
+    option_spec{"--json", "", takes::nothing, "",
+                "write the report, or the answer below, as JSON", json},
+    option_spec{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
+    option_spec{"--match", "", takes::value, "VALUE",
+                "list every configuration that gives VALUE (repeatable); with\n"
+                "at most 10 values every order of them is searched too.\n"
+                "A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
+                "also matches results that print as it",
+                match},
+    option_spec{"--order", "", takes::value, "all",
+                "every order of at most 16 values, on each unit", order},
+    option_spec{"--trace", "", takes::value, "CONFIG",
+                "the sum one addition a line, with each step's exact error\n"
+                "and the error accumulated up to it",
+                trace},
+    option_spec{"--worst", "", takes::value, "K",
+                "with --trace, the K steps with the largest errors", worst},
+    option_spec{"--diff", "", takes::two, "A B",
+                "two traces up to the first step where they part; of two\n"
+                "orders or methods, where each made its largest error",
+                diff},
+    option_spec{"--help", "-h", takes::nothing, "", "show this help and exit", help},
+    option_spec{"--version", "", takes::nothing, "", "show the version and exit", version},
+};
+
+const option_spec* spec_named(std::string_view name) {
+    for (const option_spec& spec : options_table) {
+        if (name == spec.name || (!spec.short_name.empty() && name == spec.short_name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+parsed_options failure(std::string message, bool usage = true) {
+    return {std::nullopt, std::move(message), usage};
+}
+
+// What the options say together, once each is read.
+result cross_checks(parse_state& s) {
+    options& opts = s.opts;
+    if ((s.header || s.delimiter) && !opts.input.column)
+        return "--header and --delimiter describe the table that --column reads from";
+    if (opts.input.column) {
+        opts.input.column->header = s.header || !opts.input.column->name.empty();
+        opts.input.column->delimiter = s.delimiter;
+        if (!opts.values.empty()) return "--column reads a file or standard input, not arguments";
+        if (opts.input.binary) return "--column reads text, not --binary";
+        if (opts.input.format.all_fields)
+            return "--column reads one column; --all-fields every field";
+        if (s.delimiter && opts.input.format.decimal_comma && *s.delimiter == ',')
+            return "--decimal-comma reads commas inside numbers; they cannot also separate fields";
+    }
+    const int questions = (opts.matches.empty() ? 0 : 1) + (s.every_order ? 1 : 0) +
+                          (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
+    if (questions > 1) return "ask one of --match, --order all, --trace and --diff at a time";
+    if (questions == 1 && !opts.configs.empty())
+        return "--config chooses the report's rows; it goes alone";
+    if (opts.worst != 0 && !opts.trace) return "--worst chooses the steps of a --trace";
+    if (s.csv && s.json) return "--csv and --json: one format at a time";
+    opts.format = s.csv ? output_format::csv : s.json ? output_format::json : output_format::text;
+    if (opts.format == output_format::csv && questions == 1 && !opts.trace)
+        return "--csv writes the report or a --trace";
+    if (opts.file && !opts.values.empty())
+        return "values come from the arguments or from -f FILE, not both";
+    if (opts.input.binary && !opts.values.empty())
+        return "--binary reads a file or standard input, not arguments";
+    if (opts.input.binary && (opts.input.format.all_fields || opts.input.format.decimal_comma ||
+                              opts.input.format.skip_empty))
+        return "--all-fields, --decimal-comma and --skip-empty read text, not --binary";
+    if (opts.input.format.all_fields && opts.input.format.decimal_comma)
+        return "--decimal-comma reads commas inside numbers; --all-fields splits at them";
+    return std::nullopt;
+}
+
+// Whether the configurations of a --trace or a --diff can be traced.
+result traced_checks(const options& opts) {
+    if (opts.trace && sumprobe::tree_traceable(*opts.trace)) {
+        if (opts.worst != 0) return "--worst chooses among the steps of a recursive configuration";
+    } else if (opts.trace && !sumprobe::traceable(*opts.trace)) {
+        return sumprobe::name_of(*opts.trace) +
+               " cannot be traced: Kahan's and Neumaier's corrections feed their operands to "
+               "more than one operation; recursive, pairwise, lanes:K and the compiled loops can";
+    }
+    if (!opts.diff) return std::nullopt;
+    const auto& [a, b] = *opts.diff;
+    if (sumprobe::same_steps(a, b)) {
+        for (const configuration& c : {a, b}) {
+            if (!sumprobe::traceable(c)) {
+                return "a trace follows one running sum: " + sumprobe::name_of(c) +
+                       " is not a recursive configuration";
+            }
+        }
+        return std::nullopt;
+    }
+    for (const configuration& c : {a, b}) {
+        if (!sumprobe::traceable(c) && !sumprobe::tree_traceable(c)) {
+            return sumprobe::name_of(c) +
+                   " cannot be traced: Kahan's and Neumaier's corrections feed their operands "
+                   "to more than one operation";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
+std::span<const option_spec> option_table() { return options_table; }
+
 parsed_options parse_options(std::span<const std::string_view> args) {
-    options opts;
-    bool only_values = false;
-    bool header = false;
-    std::optional<char> delimiter;
+    parse_state s;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
-            opts.values.push_back(arg);
+        if (s.only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
+            s.opts.values.push_back(arg);
             continue;
         }
+        if (arg == "--") {
+            s.only_values = true;
+            continue;
+        }
+        if (arg.starts_with("--=")) return failure("option '--' takes no value");
         // --name=value or --name value, for the options that take a value.
         std::string_view name = arg;
         std::optional<std::string_view> attached;
@@ -79,149 +347,42 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                 attached = arg.substr(equals + 1);
             }
         }
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (attached) return attached;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        if (name == "--") {
-            only_values = true;
-        } else if (name == "-h" || name == "--help") {
-            opts.help = true;
-        } else if (name == "--version") {
-            opts.version = true;
-        } else if (name == "--json") {
-            opts.json = true;
-        } else if (name == "--csv") {
-            opts.csv = true;
-        } else if (name == "--worst") {
-            const auto text = value();
-            const bool count = text && !text->empty() && text->size() <= 9 &&
-                               text->find_first_not_of("0123456789") == std::string_view::npos;
-            if (!count || std::stoull(std::string(*text)) == 0)
-                return failure("option '--worst' needs a count of steps, from 1");
-            opts.worst = static_cast<std::size_t>(std::stoull(std::string(*text)));
-        } else if (name == "--binary") {
-            const auto type = binary_type_named(attached.value_or("f64"));
-            if (!type) {
-                return failure("--binary: " + quoted(*attached) +
-                               " is not a type: f64, f32, f64be or f32be");
-            }
-            opts.input.binary = type;
-        } else if (name == "--column") {
-            const auto text = value();
-            if (!text || text->empty())
-                return failure("option '--column' needs a number or a name");
-            if (opts.input.column)
-                return failure("'--column' given twice: one column is summed at a time");
-            opts.input.column.emplace();
-            const bool number = text->find_first_not_of("0123456789") == std::string_view::npos;
-            if (number) {
-                const auto index = std::stoull(std::string(text->substr(0, 9)));
-                if (index == 0 || text->size() > 9)
-                    return failure("--column counts from 1, as cut -f does");
-                opts.input.column->index = static_cast<std::size_t>(index);
-            } else {
-                opts.input.column->name = std::string(*text);
-            }
-        } else if (name == "--header") {
-            header = true;
-        } else if (name == "--delimiter") {
-            const auto text = value();
-            if (!text || (text->size() != 1 && *text != "\\t" && *text != "tab"))
-                return failure("option '--delimiter' takes one character, or tab");
-            delimiter = text->size() == 1 ? (*text)[0] : '\t';
-            if (const auto why = unusable_delimiter(*delimiter))
-                return failure("--delimiter " + quoted(*text) + " " + *why);
-        } else if (name == "--all-fields") {
-            opts.input.format.all_fields = true;
-        } else if (name == "--decimal-comma") {
-            opts.input.format.decimal_comma = true;
-        } else if (name == "--skip-empty") {
-            opts.input.format.skip_empty = true;
-        } else if (name == "-f" || name == "--file") {
-            const auto file = value();
-            if (!file) return failure("option '" + std::string(name) + "' needs a file name");
-            if (opts.file) return failure("'--file' given twice: values come from one file");
-            opts.file = std::string(*file);
-        } else if (name == "--config") {
-            const auto list = value();
-            if (!list) return failure("option '--config' needs a list of configurations");
-            std::string error;
-            if (!add_configurations(*list, opts.configs, error)) return failure(error);
-        } else if (name == "--match") {
-            const auto text = value();
-            if (!text) return failure("option '--match' needs a value");
-            const number n = parse_number(*text);
-            if (n.status == number_status::too_large)
-                return failure("--match: " + quoted(*text) + " is beyond the binary64 range");
-            if (n.status != number_status::ok)
-                return failure("--match: " + quoted(*text) + " is not a number");
-            opts.matches.push_back({n.value, printed_form_of(*text)});
-        } else if (name == "--order") {
-            const auto text = value();
-            if (!text || *text != "all") return failure("option '--order' takes 'all'");
-            opts.every_order = true;
-        } else if (name == "--trace") {
-            const auto text = value();
-            if (!text) return failure("option '--trace' needs a configuration");
-            const parsed_configuration parsed = parse_configuration(*text);
-            if (!parsed.config) return failure(parsed.error);
-            opts.trace = parsed.config;
-        } else if (name == "--diff") {
-            if (attached || i + 2 >= args.size())
-                return failure("option '--diff' needs two configurations");
-            const parsed_configuration a = parse_configuration(args[i + 1]);
-            if (!a.config) return failure(a.error);
-            const parsed_configuration b = parse_configuration(args[i + 2]);
-            if (!b.config) return failure(b.error);
-            opts.diff = std::pair{*a.config, *b.config};
-            i += 2;
-        } else {
-            return failure("unknown option " + quoted(arg));
+        const option_spec* spec = spec_named(name);
+        if (spec == nullptr) return failure("unknown option " + quoted(arg));
+        std::vector<std::string_view> given;
+        switch (spec->arity) {
+            case takes::nothing:
+                if (attached) return failure("option '" + std::string(name) + "' takes no value");
+                break;
+            case takes::value:
+                if (attached) {
+                    given.push_back(*attached);
+                } else if (i + 1 < args.size()) {
+                    given.push_back(args[++i]);
+                }
+                break;
+            case takes::attached:
+                if (attached) given.push_back(*attached);
+                break;
+            case takes::two:
+                if (!attached && i + 2 < args.size()) {
+                    given = {args[i + 1], args[i + 2]};
+                    i += 2;
+                }
+                break;
         }
-        if (attached && name != "--file" && name != "--config" && name != "--match" &&
-            name != "--order" && name != "--trace" && name != "--binary" && name != "--column" &&
-            name != "--delimiter" && name != "--worst") {
-            return failure("option '" + std::string(name) + "' takes no value");
-        }
+        if (auto error = spec->apply(s, name, given)) return failure(std::move(*error));
     }
-    if (opts.help || opts.version) return {opts, {}};
-    if ((header || delimiter) && !opts.input.column)
-        return failure("--header and --delimiter describe the table that --column reads from");
-    if (opts.input.column) {
-        opts.input.column->header = header || !opts.input.column->name.empty();
-        opts.input.column->delimiter = delimiter;
-        if (!opts.values.empty())
-            return failure("--column reads a file or standard input, not arguments");
-        if (opts.input.binary) return failure("--column reads text, not --binary");
-        if (opts.input.format.all_fields)
-            return failure("--column reads one column; --all-fields every field");
-        if (delimiter && opts.input.format.decimal_comma && *delimiter == ',')
-            return failure(
-                "--decimal-comma reads commas inside numbers; they cannot also separate fields");
-    }
-    const int questions = (opts.matches.empty() ? 0 : 1) + (opts.every_order ? 1 : 0) +
-                          (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
-    if (questions > 1)
-        return failure("ask one of --match, --order all, --trace and --diff at a time");
-    if (questions == 1 && !opts.configs.empty())
-        return failure("--config chooses the report's rows; it goes alone");
-    if (opts.worst != 0 && !opts.trace) return failure("--worst chooses the steps of a --trace");
-    if (opts.csv && opts.json) return failure("--csv and --json: one format at a time");
-    if (opts.csv && questions == 1 && !opts.trace)
-        return failure("--csv writes the report or a --trace");
-    if (opts.file && !opts.values.empty()) {
-        return failure("values come from the arguments or from -f FILE, not both");
-    }
-    if (opts.input.binary && !opts.values.empty()) {
-        return failure("--binary reads a file or standard input, not arguments");
-    }
-    if (opts.input.binary && (opts.input.format.all_fields || opts.input.format.decimal_comma ||
-                              opts.input.format.skip_empty))
-        return failure("--all-fields, --decimal-comma and --skip-empty read text, not --binary");
-    if (opts.input.format.all_fields && opts.input.format.decimal_comma)
-        return failure("--decimal-comma reads commas inside numbers; --all-fields splits at them");
+    // Asked before anything else is checked.
+    if (s.opts.help || s.opts.version) return {s.opts, {}};
+    if (auto error = cross_checks(s)) return failure(std::move(*error));
+    options& opts = s.opts;
+    opts.asked = !opts.matches.empty() ? question::match
+                 : s.every_order       ? question::every_order
+                 : opts.trace          ? question::trace
+                 : opts.diff           ? question::diff
+                                       : question::report;
+    if (auto error = traced_checks(opts)) return failure(std::move(*error), false);
     return {opts, {}};
 }
 

@@ -1,4 +1,5 @@
-// The command line of sumprobe.
+// The command line of sumprobe: one table of its options, which drives
+// parsing and --help.
 #pragma once
 
 #include <cstddef>
@@ -9,23 +10,24 @@
 #include <utility>
 #include <vector>
 
-#include "core/configuration.h"
-#include "core/match.h"
-#include "input/source.h"
+#include "api/sumprobe.h"
 
 namespace probe {
+
+enum class output_format { text, json, csv };
+
+// What the command line asks: the report, or one of the other answers.
+enum class question { report, match, every_order, trace, diff };
 
 struct options {
     bool help = false;
     bool version = false;
-    bool json = false;
-    bool csv = false;                    // the report or a trace as CSV
+    output_format format = output_format::text;
     input_request input;                 // --binary[=TYPE], and how text is split
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
-    // The questions asked instead of the report; at most one kind.
+    question asked = question::report;
     std::vector<match_target> matches;   // --match
-    bool every_order = false;            // --order all
     std::optional<configuration> trace;  // --trace
     std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors
     std::optional<std::pair<configuration, configuration>> diff;  // --diff
@@ -35,10 +37,39 @@ struct options {
 struct parsed_options {
     std::optional<options> opts;
     std::string error;
+    bool usage = true;  // the error is in how the command line is written
 };
 
 // `args` without the program name. An argument that starts with '-' is a
 // value, not an option, when a number follows the sign: -10, -.5, -inf.
 parsed_options parse_options(std::span<const std::string_view> args);
+
+// What an option takes after its name.
+enum class takes {
+    nothing,
+    value,     // --name VALUE or --name=VALUE
+    attached,  // --name or --name=VALUE only
+    two,       // --name A B
+};
+
+struct parse_state;
+
+// One option: its names, what it takes, its help, and what it does.
+struct option_spec {
+    std::string_view name;        // "--file"
+    std::string_view short_name;  // "-f", or empty
+    takes arity;
+    std::string_view shown;  // what --help shows after the name: "FILE", "[=TYPE]"
+    std::string_view help;   // lines, as --help shows them from column 22
+    // `given` holds what the option took: empty where it is missing.
+    std::optional<std::string> (*apply)(parse_state& state, std::string_view typed,
+                                        std::span<const std::string_view> given);
+};
+
+std::span<const option_spec> option_table();
+
+// The help, with the options from the table and the orders, units and
+// methods from their own tables (help.cpp).
+std::string help_text();
 
 }  // namespace probe

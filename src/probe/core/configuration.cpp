@@ -147,6 +147,18 @@ parsed_configuration parse_configuration(std::string_view name) {
     return {config, {}};
 }
 
+std::vector<std::string> order_name_list() {
+    std::vector<std::string> names;
+    for (const auto& [kind, name] : order_names) names.emplace_back(name);
+    names.push_back(std::string(shuffled_prefix) + "SEED");
+    return names;
+}
+
+bool same_steps(const configuration& a, const configuration& b) {
+    return a.order == b.order && a.seed == b.seed && a.method == b.method && a.lanes == b.lanes &&
+           a.loop == b.loop;
+}
+
 std::string name_of(const configuration& config) {
     std::string name = config.order == order_kind::shuffled
                            ? std::string(shuffled_prefix) + std::to_string(config.seed)

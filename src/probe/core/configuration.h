@@ -53,7 +53,15 @@ struct parsed_configuration {
 };
 
 parsed_configuration parse_configuration(std::string_view name);
+
+// The same order and method, perhaps on two units: their steps pair one to
+// one, and their running sums part at a step.
+bool same_steps(const configuration& a, const configuration& b);
 std::string name_of(const configuration& config);
+
+// The orders' names as a configuration gives them, shuffled's as
+// "shuffled:SEED".
+std::vector<std::string> order_name_list();
 
 // The rows of a report with no --config: the six fixed orders on xmm, x87-64
 // and x87-53 with the running sum, then given/xmm with pairwise, kahan and

@@ -330,12 +330,6 @@ void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> va
     put_in_order(order, seed, values, [](double x) { return x; });
 }
 
-void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
-             std::span<double> out) {
-    std::copy(values.begin(), values.end(), out.begin());
-    arrange_in_place(order, seed, out);
-}
-
 namespace {
 
 // Values taken from a merge at a time.

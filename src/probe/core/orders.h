@@ -38,7 +38,9 @@ constexpr double value_of_magnitude_key(std::uint64_t key) {
     return std::bit_cast<double>(key >> 1 | ((key & 1) != 0 ? 0 : sign_bit));
 }
 
-// Writes `values` to `out` (of the same size) in the given order.
+// Puts the values in the given order, from the order they are in now:
+// reversed and shuffled rearrange that order, the sorted orders do not
+// depend on it.
 //  - ascending follows total_order_key; descending is ascending reversed.
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
@@ -48,11 +50,6 @@ constexpr double value_of_magnitude_key(std::uint64_t key) {
 //  top-16-bit digits that fit in it; each group distributed by those digits
 //  out of place into it; then each bucket in cache, back into place, by
 //  digits of about log2 of its size, and insertion once they are that small.
-void arrange(order_kind order, std::uint64_t seed, std::span<const double> values,
-             std::span<double> out);
-
-// The same in place, from the order the values are in now: reversed and
-// shuffled rearrange that order, the sorted orders do not depend on it.
 void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
 
 // The orders made from the values sorted ascending, in the order

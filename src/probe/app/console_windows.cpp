@@ -1,10 +1,22 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
 
-#include "app/interrupt.h"
+#include "app/console.h"
 
 namespace probe {
+
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+// The console ends a line of input with Ctrl+Z on a line of its own.
+std::string_view end_of_input_keys() { return "Ctrl+Z and Enter"; }
+
+// The C runtime opens standard input in text mode, which would turn CR LF
+// into LF and stop at Ctrl+Z.
+void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 namespace {
 
 std::atomic<std::size_t> shown_width{0};

@@ -3,9 +3,17 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "app/interrupt.h"
+#include "app/console.h"
 
 namespace probe {
+
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+std::string_view end_of_input_keys() { return "Ctrl+D"; }
+
+// POSIX streams never translate bytes.
+void use_binary_mode(std::FILE* /*stream*/) {}
+
 namespace {
 
 volatile std::sig_atomic_t shown_width = 0;

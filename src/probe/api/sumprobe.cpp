@@ -1,0 +1,68 @@
+#include "api/sumprobe.h"
+
+#include "core/evaluate.h"
+#include "core/exact_sum.h"
+#include "core/orders.h"
+#include "core/printed.h"
+#include "input/input.h"
+#include "input/number.h"
+
+namespace sumprobe {
+
+std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::string& warning, const reading_hooks& hooks) {
+    return probe::read_input(stream, request, values, notes, warning, hooks);
+}
+
+std::optional<std::string> read_text(std::string_view text, const text_format& format,
+                                     std::string place, std::vector<double>& values,
+                                     input_notes& notes) {
+    probe::text_reader reader(values, notes, format, std::move(place));
+    if (!reader.feed(text) || !reader.finish()) return reader.error();
+    return std::nullopt;
+}
+
+double exact_sum(std::span<const double> values) { return probe::exact_sum(values); }
+
+double sum(std::span<const double> values, const configuration& config) {
+    std::vector<double> arranged(values.begin(), values.end());
+    probe::arrange_in_place(config.order, config.seed, arranged);
+    return probe::sum_in_unit(config, arranged);
+}
+
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs) {
+    return probe::analyse(values, configs);
+}
+
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs) {
+    return probe::analyse_in_place(values, configs);
+}
+
+bool streams(const std::vector<configuration>& configs) {
+    return probe::keeps_given_order(configs);
+}
+
+std::vector<match_result> match(std::span<const match_target> targets,
+                                std::span<const double> values) {
+    return probe::match_values(targets, values);
+}
+
+std::optional<match_target> match_target_of(std::string_view text, std::string& why) {
+    const probe::number n = probe::parse_number(text);
+    if (n.status == probe::number_status::too_large) {
+        why = "is beyond the binary64 range";
+        return std::nullopt;
+    }
+    if (n.status != probe::number_status::ok) {
+        why = "is not a number";
+        return std::nullopt;
+    }
+    return match_target{n.value, probe::printed_form_of(text)};
+}
+
+std::vector<unit_orders> every_order(std::span<const double> values) {
+    return probe::every_order_on_every_unit(values);
+}
+
+}  // namespace sumprobe

@@ -1,0 +1,55 @@
+#include "app/console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "output/progress.h"
+
+namespace probe {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "sumprobe: %s\n", message.c_str());
+    return usage_status;
+}
+
+void stdout_sink::write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && error_ == 0)
+        error_ = errno;
+}
+
+int stdout_sink::finish() {
+    if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
+    if (error_ != 0) return fail(std::string("cannot write the report: ") + std::strerror(error_));
+    return 0;
+}
+
+int write_answer(const std::string& text) {
+    stdout_sink out;
+    out.write(text);
+    return out.finish();
+}
+
+progress_meter::progress_meter(std::uint64_t total) : total_(total) { show(0); }
+
+progress_meter::~progress_meter() {
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    clear_on_interrupt(0);
+}
+
+void progress_meter::update(std::size_t bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown_ >= std::chrono::milliseconds(250)) show(bytes);
+}
+
+void progress_meter::show(std::size_t bytes) {
+    shown_ = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> seconds = shown_ - start_;
+    const std::string line = "sumprobe: " + progress_text(bytes, total_, seconds.count());
+    width_ = std::max(width_, line.size());
+    clear_on_interrupt(width_);
+    std::fprintf(stderr, "\r%-*s", static_cast<int>(width_), line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace probe

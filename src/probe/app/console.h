@@ -1,0 +1,69 @@
+// The console the program talks to: standard output as a sink whose
+// failures are said, the progress line on standard error, and this
+// platform's terminal (console_posix.cpp, console_windows.cpp).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "output/sink.h"
+
+namespace probe {
+
+// The exit status of bad input, a bad command line, or output not written.
+inline constexpr int usage_status = 2;
+
+// Says why on standard error, after the program's name; usage_status.
+int fail(const std::string& message);
+
+// Standard output, written as the answer is made.
+class stdout_sink : public sink {
+public:
+    void write(std::string_view text) override;
+    // 0 once everything is written, or usage_status after saying why not.
+    int finish();
+
+private:
+    int error_ = 0;
+};
+
+// Writes a whole answer to standard output: 0, or usage_status.
+int write_answer(const std::string& text);
+
+// The progress line on standard error, at most four times a second, and
+// taken off the terminal again when reading ends or an interrupt ends the
+// program.
+class progress_meter {
+public:
+    explicit progress_meter(std::uint64_t total);
+    ~progress_meter();
+    progress_meter(const progress_meter&) = delete;
+    progress_meter& operator=(const progress_meter&) = delete;
+
+    void update(std::size_t bytes);
+
+private:
+    void show(std::size_t bytes);
+
+    std::uint64_t total_;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_;
+};
+
+// This platform's.
+bool is_terminal(std::FILE* stream);
+// The keys that end the input at this platform's terminal.
+std::string_view end_of_input_keys();
+// Makes a stream pass bytes unchanged, as binary input and CSV output need.
+void use_binary_mode(std::FILE* stream);
+// The width of the line now shown on standard error, or 0 once it has been
+// taken off. The first call sets up the platform's interrupt handling;
+// interrupts that the program was started to ignore stay ignored.
+void clear_on_interrupt(std::size_t width);
+
+}  // namespace probe

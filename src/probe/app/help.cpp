@@ -1,0 +1,112 @@
+// --help: the options from their table, then the orders, units and methods
+// from core's tables.
+#include <string>
+
+#include "app/options.h"
+#include "core/configuration.h"
+
+namespace probe {
+namespace {
+
+// An option's help starts in this column, or on the next line under it
+// when its name and value reach it.
+constexpr std::size_t help_column = 21;
+
+// Built by appending: GCC 12 warns falsely on chains of operator+ here.
+std::string option_lines(const option_spec& spec) {
+    std::string text(spec.short_name.empty() ? 6 : 2, ' ');
+    if (!spec.short_name.empty()) {
+        text += spec.short_name;
+        text += ", ";
+    }
+    text += spec.name;
+    if (!spec.shown.empty() && spec.arity != takes::attached) text += ' ';
+    text += spec.shown;
+    if (text.size() < help_column) {
+        text.append(help_column - text.size(), ' ');
+    } else {
+        text += '\n';
+        text.append(help_column, ' ');
+    }
+    for (const char c : spec.help) {
+        text += c;
+        if (c == '\n') text.append(help_column, ' ');
+    }
+    text += '\n';
+    return text;
+}
+
+}  // namespace
+
+std::string help_text() {
+    std::string options;
+    for (const option_spec& spec : option_table()) options += option_lines(spec);
+    std::string orders;
+    for (const std::string& order : order_name_list()) {
+        // Wrapped to 80 columns after "Orders:  ".
+        const std::size_t line = orders.size() - (orders.rfind('\n') + 1);
+        if (!orders.empty() && line + 1 + order.size() > 72) orders += "\n        ";
+        orders += ' ';
+        orders += order;
+    }
+    std::string units;
+    for (const unit_facts& unit : unit_table) {
+        units += ' ';
+        units += unit.name;
+    }
+    std::string lanes;
+    for (const unsigned k : lane_counts) {
+        if (!lanes.empty()) lanes += ", ";
+        lanes += std::to_string(k);
+    }
+    // Wrapped to 80 columns under the methods.
+    std::string loops = "         loops as compilers vectorise them (xmm, xmm-ftz):";
+    std::size_t line_start = 0;
+    for (const loop_facts& loop : loop_table) {
+        if (loops.size() - line_start + 1 + loop.name.size() > 80) {
+            loops += "\n        ";
+            line_start = loops.size() - 8;
+        }
+        loops += ' ';
+        loops += loop.name;
+    }
+    // Built by appending: GCC 12 warns falsely on chains of operator+ here.
+    std::string text =
+        "Usage: sumprobe [OPTION]... [VALUE]...\n"
+        "Sums binary64 values in several orders, on several arithmetic units and by\n"
+        "several methods, and compares each result with the exact sum.\n"
+        "\n"
+        "Values come from the arguments, or from standard input when there are none:\n"
+        "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
+        "whitespace or commas. Text that could mean something else (1,5 or 1,234 or\n"
+        "lines of a table) is refused, with what to pass instead.\n"
+        "\n";
+    text += options;
+    text += "\nOrders: ";
+    text += orders;
+    text += "\nUnits:  ";
+    text += units;
+    text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
+    text += lanes;
+    text += ");\n";
+    text += loops;
+    text +=
+        "\n"
+        "         the x87 units take recursive only\n"
+        "\n"
+        "Which row is my build: numpy.sum given/xmm/pairwise (float32 arrays\n"
+        "given/float/pairwise); Python sum to 3.11 given/xmm/recursive, from 3.12\n"
+        "given/xmm/neumaier; math.fsum the exact sum; x86-64 loops given/xmm/recursive;\n"
+        "gcc -m32 -O2 given/x87-64/recursive, with -std=c11 or -O0\n"
+        "given/x87-64-spill/recursive; gcc -O3 -ffast-math given/xmm-ftz/gcc-sse2\n"
+        "(-mavx2 gcc-avx2, -mavx512f gcc-avx512; clang: clang-sse2, clang-avx2,\n"
+        "clang-avx512). sumprobe(1) has the table.\n"
+        "\n"
+        "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
+        "value; 2 for bad input, a bad command line, or output that could not be\n"
+        "written.\n"
+        "See sumprobe(1) for the report and the default rows.\n";
+    return text;
+}
+
+}  // namespace probe

@@ -1,0 +1,93 @@
+#include "app/questions.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/console.h"
+#include "app/values.h"
+
+namespace probe {
+namespace {
+
+// The values, all of them held, or the status of why not after saying it.
+int read_all(const options& opts, std::vector<double>& values, input_notes& notes) {
+    if (const auto error = read_values(opts, values, notes)) return fail(*error);
+    if (values.empty()) return fail("no values to sum");
+    return 0;
+}
+
+}  // namespace
+
+int report(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    const auto configs = opts.configs.empty() ? sumprobe::default_configurations() : opts.configs;
+    if (opts.values.empty() && sumprobe::streams(configs)) {
+        // Rows of the given order alone: the values stream, in constant memory.
+        sumprobe::streamed_analysis streamed(configs);
+        const auto drain = [&](std::vector<double>& read) {
+            streamed.add(read);
+            read.clear();
+        };
+        if (const auto error = read_values(opts, values, notes, drain)) return fail(*error);
+        drain(values);
+        if (streamed.count() == 0) return fail("no values to sum");
+        return write_answer(out.report(streamed.finish(), notes));
+    }
+    if (const int status = read_all(opts, values, notes)) return status;
+    return write_answer(out.report(sumprobe::analyse_in_place(values, configs), notes));
+}
+
+int match(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    if (const int status = read_all(opts, values, notes)) return status;
+    const auto matches = sumprobe::match(opts.matches, values);
+    const bool all_matched = std::all_of(matches.begin(), matches.end(),
+                                         [](const match_result& m) { return m.matched(); });
+    const int status = write_answer(out.match(matches));
+    return status != 0 ? status : (all_matched ? 0 : not_found_status);
+}
+
+int every_order(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    if (const int status = read_all(opts, values, notes)) return status;
+    if (values.size() > sumprobe::max_permuted_values) {
+        return fail("--order all takes at most " + std::to_string(sumprobe::max_permuted_values) +
+                    " values; these are " + std::to_string(values.size()));
+    }
+    std::vector<unit_orders> units;
+    try {
+        units = sumprobe::every_order(values);
+    } catch (const too_many_states& e) {
+        return fail("--order all: the orders of these " + std::to_string(values.size()) +
+                    " values reach more than " + std::to_string(sumprobe::max_order_states) +
+                    " distinct running sums on one unit by addition " + std::to_string(e.step) +
+                    ", too many to search; fewer values, or values whose sums coincide more "
+                    "often, can be searched");
+    }
+    return write_answer(out.orders(units, values.size()));
+}
+
+int trace(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    if (const int status = read_all(opts, values, notes)) return status;
+    stdout_sink sink;
+    if (sumprobe::tree_traceable(*opts.trace)) {
+        out.operations(*opts.trace, values, sink);
+    } else {
+        out.trace(*opts.trace, values, sink, opts.worst);
+    }
+    return sink.finish();
+}
+
+int diff(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    if (const int status = read_all(opts, values, notes)) return status;
+    const auto& [a, b] = *opts.diff;
+    stdout_sink sink;
+    // The same order and method on two units part at a step; otherwise the
+    // steps differ from the first and the errors are compared.
+    (sumprobe::same_steps(a, b) ? out.diff : out.error_diff)(a, b, values, sink);
+    return sink.finish();
+}
+
+}  // namespace probe
