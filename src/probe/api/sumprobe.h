@@ -37,6 +37,12 @@ using probe::name_of;
 using probe::same_steps;
 // The rows of a report with none asked for.
 using probe::default_configurations;
+// The names that make configurations: orders, units, lane counts and the
+// compiled loops.
+using probe::lane_counts;
+using probe::loop_table;
+using probe::order_name_list;
+using probe::unit_table;
 
 // Reading. The notes count what reading noticed (values rounded on input,
 // subnormals, infinities, NaNs, empty fields skipped) and hold the decimal

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/options.h"
-#include "core/configuration.h"
 
 namespace probe {
 namespace {
@@ -42,7 +41,7 @@ std::string help_text() {
     std::string options;
     for (const option_spec& spec : option_table()) options += option_lines(spec);
     std::string orders;
-    for (const std::string& order : order_name_list()) {
+    for (const std::string& order : sumprobe::order_name_list()) {
         // Wrapped to 80 columns after "Orders:  ".
         const std::size_t line = orders.size() - (orders.rfind('\n') + 1);
         if (!orders.empty() && line + 1 + order.size() > 72) orders += "\n        ";
@@ -50,19 +49,19 @@ std::string help_text() {
         orders += order;
     }
     std::string units;
-    for (const unit_facts& unit : unit_table) {
+    for (const unit_facts& unit : sumprobe::unit_table) {
         units += ' ';
         units += unit.name;
     }
     std::string lanes;
-    for (const unsigned k : lane_counts) {
+    for (const unsigned k : sumprobe::lane_counts) {
         if (!lanes.empty()) lanes += ", ";
         lanes += std::to_string(k);
     }
     // Wrapped to 80 columns under the methods.
     std::string loops = "         loops as compilers vectorise them (xmm, xmm-ftz):";
     std::size_t line_start = 0;
-    for (const loop_facts& loop : loop_table) {
+    for (const loop_facts& loop : sumprobe::loop_table) {
         if (loops.size() - line_start + 1 + loop.name.size() > 80) {
             loops += "\n        ";
             line_start = loops.size() - 8;

@@ -1,0 +1,119 @@
+// The library as a program of a person's own uses it: this test links the
+// library alone, none of the command line's files, and reads, sums, matches
+// and traces through its one header.
+#include "api/sumprobe.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// sumorder's values: exact sum 137, lost whole by a binary64 running sum.
+const std::vector<double> sumorder_values = {1e20, 17, -10, 130, -1e20};
+
+sumprobe::configuration config(std::string_view name) {
+    const sumprobe::parsed_configuration parsed = sumprobe::parse_configuration(name);
+    EXPECT_TRUE(parsed.config) << parsed.error;
+    return parsed.config.value_or(sumprobe::configuration{});
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+TEST(Library, ReadsAStreamWithItsNotes) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    const std::string text = "0.1 0.2\n3 -0\n";
+    std::fwrite(text.data(), 1, text.size(), file.get());
+    std::rewind(file.get());
+    std::vector<double> values;
+    sumprobe::input_notes notes;
+    std::string warning;
+    const auto error = sumprobe::read_stream(file.get(), {}, values, notes, warning);
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(values, (std::vector<double>{0.1, 0.2, 3, -0.0}));
+    EXPECT_EQ(notes.rounded, 2u);  // 0.1 and 0.2 are not binary64
+    ASSERT_TRUE(notes.decimal.result());
+    EXPECT_EQ(notes.decimal.result()->text, "3.3");
+    EXPECT_EQ(notes.decimal.result()->rounded, 3.3);
+
+    std::vector<double> argument;
+    sumprobe::input_notes argument_notes;
+    const auto refused =
+        sumprobe::read_text("1 x", {}, "argument 1", argument, argument_notes);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("argument 1"), std::string::npos) << *refused;
+}
+
+TEST(Library, SumsAndMeasuresEachConfiguration) {
+    EXPECT_EQ(sumprobe::exact_sum(sumorder_values), 137);
+    const std::vector<sumprobe::configuration> configs = {
+        config("given/xmm/recursive"), config("given/x87-64/recursive"),
+        config("abs-descending/xmm/recursive"), config("given/xmm/neumaier")};
+    const sumprobe::analysis a = sumprobe::analyse(sumorder_values, configs);
+    ASSERT_EQ(a.rows.size(), configs.size());
+    const double expected[] = {0, 136, 137, 137};
+    for (std::size_t j = 0; j < configs.size(); ++j) {
+        SCOPED_TRACE(sumprobe::name_of(configs[j]));
+        EXPECT_EQ(a.rows[j].result, expected[j]);
+        EXPECT_EQ(bits(sumprobe::sum(sumorder_values, configs[j])), bits(a.rows[j].result));
+        // The measures are the row's own: its error, in 137's ulps of 2^-45.
+        const sumprobe::scaled& error = a.rows[j].measured.error_ulp;
+        EXPECT_EQ(std::ldexp(error.d, error.scale), (expected[j] - 137) * 0x1p45);
+    }
+    // The values streamed give the rows held.
+    sumprobe::streamed_analysis streamed({configs[0], configs[1]});
+    streamed.add(std::span(sumorder_values).first(2));
+    streamed.add(std::span(sumorder_values).subspan(2));
+    const sumprobe::analysis s = streamed.finish();
+    EXPECT_EQ(s.rows[0].result, 0);
+    EXPECT_EQ(s.rows[1].result, 136);
+}
+
+TEST(Library, AnswersWhichConfigurationAndEveryOrder) {
+    std::string why;
+    const auto target = sumprobe::match_target_of("136", why);
+    ASSERT_TRUE(target) << why;
+    EXPECT_FALSE(sumprobe::match_target_of("x", why));
+    EXPECT_EQ(why, "is not a number");
+    const std::vector<sumprobe::match_target> targets = {*target};
+    const auto matches = sumprobe::match(targets, sumorder_values);
+    ASSERT_EQ(matches.size(), 1u);
+    ASSERT_TRUE(matches[0].matched());
+    EXPECT_EQ(sumprobe::name_of(matches[0].configs.front()), "given/x87-64/recursive");
+
+    const auto units = sumprobe::every_order(sumorder_values);
+    ASSERT_FALSE(units.empty());
+    for (const sumprobe::unit_orders& unit : units) {
+        EXPECT_EQ(unit.orders, 120u);  // 5!
+        std::uint64_t orders = 0;
+        for (const auto& result : unit.results) orders += result.orders;
+        EXPECT_EQ(orders, unit.orders);  // each order gives one result
+    }
+}
+
+TEST(Library, TracesAsNumericSteps) {
+    const sumprobe::configuration c = config("given/xmm/recursive");
+    ASSERT_TRUE(sumprobe::traceable(c));
+    sumprobe::tracer t(c, sumorder_values);
+    sumprobe::trace_step step;
+    std::size_t steps = 0;
+    bool absorbed_17 = false;
+    while (t.next(step)) {
+        ++steps;
+        absorbed_17 = absorbed_17 || (step.addend == 17 && (step.labels & probe::absorbed) != 0);
+    }
+    EXPECT_EQ(steps, sumorder_values.size());
+    EXPECT_TRUE(absorbed_17);
+    EXPECT_EQ(t.result(), 0);
+    EXPECT_FALSE(sumprobe::traceable(config("given/xmm/kahan")));
+    EXPECT_TRUE(sumprobe::tree_traceable(config("given/xmm/pairwise")));
+}
+
+}  // namespace
