@@ -1,6 +1,6 @@
 #include "input/decimal_sum.h"
 
-#include <fast_float/fast_float.h>
+#include "input/fast_float_adapter.h"
 
 #include <algorithm>
 #include <array>
@@ -239,7 +239,7 @@ std::optional<exact_decimal> decimal_sum::result() const {
     out.text = written(negative, digits, exponent);
     // fast_float rounds text of any length correctly; past the range it
     // gives the infinity that rounding to nearest gives.
-    fast_float::from_chars(out.text.data(), out.text.data() + out.text.size(), out.rounded);
+    out.rounded = fast_float_adapter::nearest_of_text(out.text);
     return out;
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include <fast_float/fast_float.h>
 
 #include "common/quoted.h"
 #include "input/number.h"
@@ -285,23 +284,22 @@ std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
         }
         if (room == 0) break;
         // Text that is not decimal (words, '+', separators) is no valid scan.
-        const fast_float::parsed_number_string pns =
-            fast_float::parse_number_string(p, last, fast_float::parse_options{});
-        if (!pns.valid || pns.lastmatch == last) break;
-        const role after = role_of(pns.lastmatch);
+        const decimal_scan pns = fast_float_adapter::scan_decimal(p, last);
+        if (!pns.valid || pns.end == last) break;
+        const role after = role_of(pns.end);
         if (after != role::blank && after != role::newline && after != role::carriage) break;
-        if (after == role::carriage && pns.lastmatch + 1 == last) break;
+        if (after == role::carriage && pns.end + 1 == last) break;
         double magnitude = 0;
         if (!clinger_fast_path(pns, magnitude)) {
             if (!short_decimal(pns) || !lemire_product(pns, magnitude)) break;
-            if (!std::isnormal(magnitude) && (magnitude != 0 || pns.mantissa != 0)) break;
+            if (!std::isnormal(magnitude) && (magnitude != 0 || pns.significand != 0)) break;
         }
         values_.push_back(pns.negative ? -magnitude : magnitude);
-        rounded += short_decimal_is_exact(pns.mantissa, pns.exponent) ? 0 : 1;
-        decimal.add(pns.negative, pns.mantissa, pns.exponent);
+        rounded += short_decimal_is_exact(pns.significand, pns.exponent) ? 0 : 1;
+        decimal.add(pns.negative, pns.significand, pns.exponent);
         --room;
         // The separator after it, taken at once.
-        p = pns.lastmatch + 1;
+        p = pns.end + 1;
         if (after == role::carriage && *p == '\n') ++p;
         if (after == role::newline || after == role::carriage) {
             line_starts(p);

@@ -1,6 +1,6 @@
 #include "input/number.h"
 
-#include <fast_float/fast_float.h>
+#include "input/fast_float_adapter.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -43,10 +43,9 @@ number settle(const digits_form& form, double magnitude, bool out_of_range, int 
 // from its headers).
 number decimal_number(std::string_view t, std::size_t& taken) {
     const char* const first = t.data();
-    const fast_float::parsed_number_string pns =
-        fast_float::parse_number_string(first, first + t.size(), fast_float::parse_options{});
+    const decimal_scan pns = fast_float_adapter::scan_decimal(first, first + t.size());
     if (!pns.valid) return {};
-    const std::string_view body = t.substr(0, static_cast<std::size_t>(pns.lastmatch - first));
+    const std::string_view body = t.substr(0, static_cast<std::size_t>(pns.end - first));
     taken = body.size();
     return decimal_from_scan(pns, body);
 }
@@ -79,7 +78,7 @@ namespace number_stages {
 // Signed as the scan found it. Up to 19 significant digits, the scan's
 // significand and exponent serve the conversion, the exactness proof and
 // the decimal sum, so the text is read once; longer text is scanned again.
-number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body) {
+number decimal_from_scan(const decimal_scan& pns, std::string_view body) {
     const double magnitude = nearest_binary64(pns);
     const bool out_of_range = std::isinf(magnitude);
     if (short_decimal(pns) && !out_of_range) return short_decimal_number(pns, magnitude);

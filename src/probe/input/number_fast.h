@@ -9,8 +9,6 @@
 // which reads every text this reads to the same number.
 #pragma once
 
-#include <fast_float/fast_float.h>
-
 #include <cmath>
 #include <cstddef>
 #include <string_view>
@@ -28,12 +26,11 @@ namespace probe {
         return parse_number_prefix(text, length);
     const char* const first = text.data();
     const char* const last = first + text.size();
-    const fast_float::parsed_number_string pns =
-        fast_float::parse_number_string(first, last, fast_float::parse_options{});
+    const number_stages::decimal_scan pns = fast_float_adapter::scan_decimal(first, last);
     // Not a decimal number, or "0x" that goes on as hexadecimal.
-    if (!pns.valid || (pns.lastmatch != last && (*pns.lastmatch | 0x20) == 'x'))
+    if (!pns.valid || (pns.end != last && (*pns.end | 0x20) == 'x'))
         return parse_number_prefix(text, length);
-    length = static_cast<std::size_t>(pns.lastmatch - first);
+    length = static_cast<std::size_t>(pns.end - first);
     if (double magnitude = 0; number_stages::clinger_fast_path(pns, magnitude)) {
         return number_stages::short_decimal_number(pns, magnitude);
     }

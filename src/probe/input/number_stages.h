@@ -1,11 +1,9 @@
 // The stages of reading one number, each in a file of its own: scanning
 // the text's digits and exponent (number_scan.cpp, and fast_float's scan for
-// decimal text), converting them to the nearest binary64
-// (number_convert.cpp), and proving whether the value read is the text's
+// decimal text), converting them to the nearest binary64 (fast_float's, in
+// fast_float_adapter.h), and proving whether the value read is the text's
 // value exactly (number_exactness.cpp). number.cpp drives them.
 #pragma once
-
-#include <fast_float/fast_float.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/fast_float_adapter.h"
 #include "input/number.h"
 
 namespace probe::number_stages {
@@ -40,41 +39,10 @@ std::size_t scan_exponent(std::string_view t, char letter, long long& exponent);
 std::size_t scan_decimal_digits(std::string_view t, digits_form& d);
 std::size_t scan_hex_digits(std::string_view t, digits_form& d);
 
-// The nearest binary64 to the magnitude of the scanned decimal digits,
-// ties to even; infinity past the range.
-double nearest_binary64(const fast_float::parsed_number_string& pns);
-
-// That magnitude by Clinger's fast path, where it applies: the digits and
-// the power of ten are both exact binary64, so under rounding to nearest
-// one product or quotient rounds correctly. Inline, as the reader's common
-// case; false elsewhere.
-inline bool clinger_fast_path(const fast_float::parsed_number_string& pns, double& magnitude) {
-    using format = fast_float::binary_format<double>;
-    if (pns.exponent < format::min_exponent_fast_path() ||
-        pns.exponent > format::max_exponent_fast_path() || pns.too_many_digits ||
-        pns.mantissa > format::max_mantissa_fast_path() || !fast_float::detail::rounds_to_nearest())
-        return false;
-    const auto digits = static_cast<double>(pns.mantissa);
-    const double power =
-        format::exact_power_of_ten(pns.exponent < 0 ? -pns.exponent : pns.exponent);
-    magnitude = pns.exponent < 0 ? digits / power : digits * power;
-    return true;
-}
-
-// The nearest binary64 to the magnitude of short text (short_decimal) that
-// Clinger's fast path did not settle, by Lemire's product inline, as
-// fast_float does; false for the rare texts so near a tie that the product
-// cannot settle them, which nearest_binary64 reads. Nothing here takes the
-// scan's address, so a caller's loop can keep it in registers.
-[[gnu::always_inline]] inline bool lemire_product(const fast_float::parsed_number_string& pns,
-                                                  double& magnitude) {
-    using format = fast_float::binary_format<double>;
-    const fast_float::adjusted_mantissa am =
-        fast_float::compute_float<format>(pns.exponent, pns.mantissa);
-    if (am.power2 < 0) return false;
-    fast_float::to_float(false, am, magnitude);
-    return true;
-}
+using fast_float_adapter::clinger_fast_path;
+using fast_float_adapter::decimal_scan;
+using fast_float_adapter::lemire_product;
+using fast_float_adapter::nearest_binary64;
 
 namespace divisibility {
 
@@ -146,7 +114,7 @@ inline constexpr long long farthest_exponent = 1'000'000;
 
 // Whether the scan's significand and exponent are the text's own: its
 // significant digits fit in 64 bits and its exponent is not far.
-inline bool short_decimal(const fast_float::parsed_number_string& pns) {
+inline bool short_decimal(const decimal_scan& pns) {
     return !pns.too_many_digits && pns.exponent >= -farthest_exponent &&
            pns.exponent <= farthest_exponent;
 }
@@ -154,17 +122,17 @@ inline bool short_decimal(const fast_float::parsed_number_string& pns) {
 // The number of a short decimal text whose magnitude, finite, has been
 // converted. Exactness is the digits' own, so it does not wait for the
 // conversion.
-inline number short_decimal_number(const fast_float::parsed_number_string& pns, double magnitude) {
+inline number short_decimal_number(const decimal_scan& pns, double magnitude) {
     return {number_status::ok,
             pns.negative ? -magnitude : magnitude,
-            short_decimal_is_exact(pns.mantissa, pns.exponent),
-            pns.mantissa != 0 && magnitude == 0,
-            {true, pns.negative, pns.mantissa, pns.exponent}};
+            short_decimal_is_exact(pns.significand, pns.exponent),
+            pns.significand != 0 && magnitude == 0,
+            {true, pns.negative, pns.significand, pns.exponent}};
 }
 
 // The number of decimal text from fast_float's scan of it, `body` being its
 // digits without the sign: its value, exactness and digits as written.
-number decimal_from_scan(const fast_float::parsed_number_string& pns, std::string_view body);
+number decimal_from_scan(const decimal_scan& pns, std::string_view body);
 
 // Whether the decimal `text` of form `d` equals x, its nearest binary64,
 // for a finite nonzero x.
