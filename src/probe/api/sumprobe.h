@@ -31,9 +31,9 @@ namespace sumprobe {
 
 // Ways of summing, named ORDER/UNIT/METHOD (given/xmm/recursive).
 using probe::configuration;
-using probe::parsed_configuration;
-using probe::parse_configuration;
 using probe::name_of;
+using probe::parse_configuration;
+using probe::parsed_configuration;
 using probe::same_steps;
 // The rows of a report with none asked for.
 using probe::default_configurations;

@@ -24,8 +24,7 @@ struct renderers {
     // Two configurations whose steps pair, up to the step where they part.
     void (*diff)(const configuration&, const configuration&, std::span<const double>, sink&);
     // Two of different orders or methods, by their errors.
-    void (*error_diff)(const configuration&, const configuration&, std::span<const double>,
-                       sink&);
+    void (*error_diff)(const configuration&, const configuration&, std::span<const double>, sink&);
 };
 
 const renderers& renderers_for(output_format format);

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     using namespace probe;
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const parsed_options parsed = parse_options(args);
-    if (!parsed.opts) return fail(parsed.usage ? parsed.error + " (see sumprobe --help)" : parsed.error);
+    if (!parsed.opts)
+        return fail(parsed.usage ? parsed.error + " (see sumprobe --help)" : parsed.error);
     const options& opts = *parsed.opts;
     if (opts.help) return write_answer(help_text());
     if (opts.version) return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n");
@@ -26,17 +27,17 @@ int main(int argc, char** argv) {
     try {
         switch (opts.asked) {
             case question::match:
-                return match(opts, out, values);
+                return questions::match(opts, out, values);
             case question::every_order:
-                return every_order(opts, out, values);
+                return questions::every_order(opts, out, values);
             case question::trace:
-                return trace(opts, out, values);
+                return questions::trace(opts, out, values);
             case question::diff:
-                return diff(opts, out, values);
+                return questions::diff(opts, out, values);
             case question::report:
                 break;
         }
-        return report(opts, out, values);
+        return questions::report(opts, out, values);
     } catch (const std::bad_alloc&) {
         // Held values that outgrow memory end in a message, not an abort.
         const std::size_t held = values.size();

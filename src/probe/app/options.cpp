@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -217,8 +218,8 @@ constexpr std::array options_table = {
                 "pass over empty fields (1,,3) rather than refuse them", skip_empty},
     option_spec{"--config", "", takes::value, "LIST",
                 "the rows, as ORDER/UNIT/METHOD names separated by commas", config},
-    option_spec{"--json", "", takes::nothing, "",
-                "write the report, or the answer below, as JSON", json},
+    option_spec{"--json", "", takes::nothing, "", "write the report, or the answer below, as JSON",
+                json},
     option_spec{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
     option_spec{"--match", "", takes::value, "VALUE",
                 "list every configuration that gives VALUE (repeatable); with\n"
@@ -243,11 +244,11 @@ constexpr std::array options_table = {
 };
 
 const option_spec* spec_named(std::string_view name) {
-    for (const option_spec& spec : options_table) {
-        if (name == spec.name || (!spec.short_name.empty() && name == spec.short_name))
-            return &spec;
-    }
-    return nullptr;
+    const auto* spec =
+        std::find_if(options_table.begin(), options_table.end(), [name](const option_spec& option) {
+            return name == option.name || (!option.short_name.empty() && name == option.short_name);
+        });
+    return spec == options_table.end() ? nullptr : spec;
 }
 
 parsed_options failure(std::string message, bool usage = true) {
@@ -301,24 +302,20 @@ result traced_checks(const options& opts) {
                "more than one operation; recursive, pairwise, lanes:K and the compiled loops can";
     }
     if (!opts.diff) return std::nullopt;
-    const auto& [a, b] = *opts.diff;
-    if (sumprobe::same_steps(a, b)) {
-        for (const configuration& c : {a, b}) {
-            if (!sumprobe::traceable(c)) {
-                return "a trace follows one running sum: " + sumprobe::name_of(c) +
-                       " is not a recursive configuration";
-            }
-        }
-        return std::nullopt;
+    const std::array<configuration, 2> both = {opts.diff->first, opts.diff->second};
+    if (sumprobe::same_steps(both[0], both[1])) {
+        const auto* untraced = std::find_if_not(both.begin(), both.end(), sumprobe::traceable);
+        if (untraced == both.end()) return std::nullopt;
+        return "a trace follows one running sum: " + sumprobe::name_of(*untraced) +
+               " is not a recursive configuration";
     }
-    for (const configuration& c : {a, b}) {
-        if (!sumprobe::traceable(c) && !sumprobe::tree_traceable(c)) {
-            return sumprobe::name_of(c) +
-                   " cannot be traced: Kahan's and Neumaier's corrections feed their operands "
-                   "to more than one operation";
-        }
-    }
-    return std::nullopt;
+    const auto* untraced = std::find_if(both.begin(), both.end(), [](const configuration& c) {
+        return !sumprobe::traceable(c) && !sumprobe::tree_traceable(c);
+    });
+    if (untraced == both.end()) return std::nullopt;
+    return sumprobe::name_of(*untraced) +
+           " cannot be traced: Kahan's and Neumaier's corrections feed their operands to more "
+           "than one operation";
 }
 
 }  // namespace

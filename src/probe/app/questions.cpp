@@ -6,7 +6,7 @@
 #include "app/console.h"
 #include "app/values.h"
 
-namespace probe {
+namespace probe::questions {
 namespace {
 
 // The values, all of them held, or the status of why not after saying it.
@@ -90,4 +90,4 @@ int diff(const options& opts, const renderers& out, std::vector<double>& values)
     return sink.finish();
 }
 
-}  // namespace probe
+}  // namespace probe::questions

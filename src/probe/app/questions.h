@@ -8,7 +8,7 @@
 #include "app/formats.h"
 #include "app/options.h"
 
-namespace probe {
+namespace probe::questions {
 
 // --match found nothing for some value, as grep finds no line.
 inline constexpr int not_found_status = 1;
@@ -20,4 +20,4 @@ int every_order(const options& opts, const renderers& out, std::vector<double>& 
 int trace(const options& opts, const renderers& out, std::vector<double>& values);
 int diff(const options& opts, const renderers& out, std::vector<double>& values);
 
-}  // namespace probe
+}  // namespace probe::questions

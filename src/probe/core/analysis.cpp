@@ -81,10 +81,12 @@ public:
     // The sorted orders, a piece of each at a time from the ascending values.
     void run(const sorted_pass& pass, std::span<const double> ascending) {
         std::vector<four_running_sums> fours;
-        for (const auto& rows : pass.fours) fours.emplace_back(configs_[rows[0]]);
+        std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(fours),
+                       [&](const auto& rows) { return four_running_sums(configs_[rows[0]]); });
         std::array<std::vector<std::unique_ptr<running_sum>>, 4> alone;
         for (std::size_t o = 0; o < 4; ++o) {
-            for (const std::size_t j : pass.alone[o]) alone[o].push_back(running_sum_of(configs_[j]));
+            for (const std::size_t j : pass.alone[o])
+                alone[o].push_back(running_sum_of(configs_[j]));
         }
         in_sorted_orders(ascending, pass.made,
                          [&](const std::array<std::span<const double>, 4>& pieces) {

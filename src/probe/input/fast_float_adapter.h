@@ -29,7 +29,7 @@ struct decimal_scan {
     // More than 19 significant digits: `significand` holds the first 19.
     bool too_many_digits = false;
     std::uint64_t significand = 0;
-    std::int64_t exponent = 0;  // of ten
+    std::int64_t exponent = 0;    // of ten
     const char* first = nullptr;  // the text scanned, from its sign
     const char* end = nullptr;    // past its last character
 };
@@ -37,8 +37,8 @@ struct decimal_scan {
 [[gnu::always_inline]] inline decimal_scan scan_decimal(const char* first, const char* last) {
     const fast_float::parsed_number_string pns =
         fast_float::parse_number_string(first, last, fast_float::parse_options{});
-    return {pns.valid,    pns.negative,          pns.too_many_digits, pns.mantissa,
-            pns.exponent, first, pns.lastmatch};
+    return {pns.valid,    pns.negative, pns.too_many_digits, pns.mantissa,
+            pns.exponent, first,        pns.lastmatch};
 }
 
 // The magnitude by Clinger's fast path, where it applies: the digits and
@@ -87,7 +87,8 @@ inline double nearest_of_text(std::string_view text) {
     using format = fast_float::binary_format<double>;
     if (double magnitude = 0; clinger_fast_path(scan, magnitude)) return magnitude;
     if (scan.exponent >= 0 && scan.exponent <= format::max_exponent_fast_path() &&
-        !scan.too_many_digits && scan.significand <= format::max_mantissa_fast_path(scan.exponent) &&
+        !scan.too_many_digits &&
+        scan.significand <= format::max_mantissa_fast_path(scan.exponent) &&
         !fast_float::detail::rounds_to_nearest()) {
         // Under another rounding mode only a product of exact factors is safe.
         if (scan.significand == 0) return 0;
@@ -96,7 +97,8 @@ inline double nearest_of_text(std::string_view text) {
     if (double magnitude = 0; !scan.too_many_digits && lemire_product(scan, magnitude))
         return magnitude;
     // Digits past 19, or a tie too near for the product: the text settles it.
-    return std::fabs(nearest_of_text({scan.first, static_cast<std::size_t>(scan.end - scan.first)}));
+    return std::fabs(
+        nearest_of_text({scan.first, static_cast<std::size_t>(scan.end - scan.first)}));
 }
 
 }  // namespace probe::fast_float_adapter

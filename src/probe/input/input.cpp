@@ -8,7 +8,6 @@
 #include <cstring>
 #include <utility>
 
-
 #include "common/quoted.h"
 #include "input/number.h"
 #include "input/number_fast.h"

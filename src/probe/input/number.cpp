@@ -1,10 +1,10 @@
 #include "input/number.h"
 
-#include "input/fast_float_adapter.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include "input/fast_float_adapter.h"
 
 #include "input/number_stages.h"
 

@@ -168,9 +168,8 @@ std::string csv_report(const analysis& a, const input_notes& notes) {
     for (const row& r : a.rows) {
         const measures& m = r.measured;
         out += csv_line({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         number(m.error), number(m.error_ulp), number(m.relative),
-                         number(m.bound), number(m.bound_ulp),
-                         r.past_bound ? "true" : "false",
+                         number(m.error), number(m.error_ulp), number(m.relative), number(m.bound),
+                         number(m.bound_ulp), r.past_bound ? "true" : "false",
                          decimal ? (r.result == *decimal ? "true" : "false") : ""});
     }
     return out;

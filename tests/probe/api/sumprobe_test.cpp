@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,7 @@ TEST(Library, ReadsAStreamWithItsNotes) {
 
     std::vector<double> argument;
     sumprobe::input_notes argument_notes;
-    const auto refused =
-        sumprobe::read_text("1 x", {}, "argument 1", argument, argument_notes);
+    const auto refused = sumprobe::read_text("1 x", {}, "argument 1", argument, argument_notes);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("argument 1"), std::string::npos) << *refused;
 }
@@ -92,8 +92,9 @@ TEST(Library, AnswersWhichConfigurationAndEveryOrder) {
     ASSERT_FALSE(units.empty());
     for (const sumprobe::unit_orders& unit : units) {
         EXPECT_EQ(unit.orders, 120u);  // 5!
-        std::uint64_t orders = 0;
-        for (const auto& result : unit.results) orders += result.orders;
+        const std::uint64_t orders = std::accumulate(
+            unit.results.begin(), unit.results.end(), std::uint64_t{0},
+            [](std::uint64_t n, const probe::order_result& r) { return n + r.orders; });
         EXPECT_EQ(orders, unit.orders);  // each order gives one result
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,8 +19,9 @@ using pairs = std::vector<std::array<std::size_t, 2>>;
 using rows = std::vector<std::size_t>;
 
 std::vector<configuration> named(std::initializer_list<std::string_view> names) {
-    std::vector<configuration> configs;
-    for (const std::string_view name : names) configs.push_back(*parse_configuration(name).config);
+    std::vector<configuration> configs(names.size());
+    std::transform(names.begin(), names.end(), configs.begin(),
+                   [](std::string_view name) { return *parse_configuration(name).config; });
     return configs;
 }
 
@@ -47,8 +49,8 @@ TEST(AnalysisPlan, DefaultRows) {
     // given/xmm pairwise, kahan, neumaier.
     const analysis_plan plan = plan_analysis(configs, 1.0);
     expect_each_row_once(plan, configs.size());
-    const std::vector<std::pair<std::size_t, std::size_t>> copies = {
-        {12, 0}, {13, 1}, {14, 2}, {15, 3}, {16, 4}, {17, 5}};
+    const std::vector<std::pair<std::size_t, std::size_t>> copies = {{12, 0}, {13, 1}, {14, 2},
+                                                                     {15, 3}, {16, 4}, {17, 5}};
     EXPECT_EQ(plan.copies, copies);
     ASSERT_EQ(plan.arranged.size(), 1u);  // the given order alone: no reversal, no copy
     EXPECT_EQ(plan.arranged[0].order, order_kind::given);
@@ -56,7 +58,8 @@ TEST(AnalysisPlan, DefaultRows) {
     EXPECT_EQ(plan.arranged[0].kahan_neumaier, (pairs{{19, 20}}));
     EXPECT_EQ(plan.arranged[0].alone, (rows{18}));
     ASSERT_TRUE(plan.sorted);
-    EXPECT_EQ(plan.sorted->fours, (std::vector<std::array<std::size_t, 4>>{{2, 3, 4, 5}, {8, 9, 10, 11}}));
+    EXPECT_EQ(plan.sorted->fours,
+              (std::vector<std::array<std::size_t, 4>>{{2, 3, 4, 5}, {8, 9, 10, 11}}));
     EXPECT_EQ(plan.sorted->made, (std::array<bool, 4>{true, true, true, true}));
 
     // Where a partial sum could leave binary64's range, x87-53 is summed.
