@@ -211,7 +211,7 @@ constexpr std::array options_table = {
                 "frequent of comma, semicolon and tab",
                 delimiter},
     option_spec{"--decimal-comma", "", takes::nothing, "",
-                "read 1,5 as 1.5; semicolons, tabs and spaces separate values", decimal_comma},
+                "read 1,5 as 1.5; semicolons, tabs and spaces separate\nvalues", decimal_comma},
     option_spec{"--all-fields", "", takes::nothing, "",
                 "sum every field of lines of delimited fields (a table)", all_fields},
     option_spec{"--skip-empty", "", takes::nothing, "",
@@ -222,8 +222,8 @@ constexpr std::array options_table = {
                 json},
     option_spec{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
     option_spec{"--match", "", takes::value, "VALUE",
-                "list every configuration that gives VALUE (repeatable); with\n"
-                "at most 10 values every order of them is searched too.\n"
+                "list every configuration that gives VALUE (repeatable);\n"
+                "with at most 10 values every order of them is searched too.\n"
                 "A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
                 "also matches results that print as it",
                 match},

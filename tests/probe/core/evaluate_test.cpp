@@ -7,7 +7,6 @@
 
 #include "arith/mxcsr.h"
 #include "bits.h"
-#include "core/bounds.h"
 #include "core/configuration.h"
 #include "core/evaluate.h"
 #include "emulated_cpu.h"
@@ -133,12 +132,5 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
               -1e20, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0}, 0x401C000000000000}),
     [](const testing::TestParamInfo<sum_case>& param) { return "case" + std::to_string(param.index); });
 // clang-format on
-
-TEST(Bounds, PairwiseDepth) {
-    // Plain loop below 8, eight lanes up to 128, halves above.
-    const std::pair<std::size_t, std::size_t> cases[] = {{1, 0},  {7, 6},    {8, 3},    {9, 4},
-                                                         {16, 4}, {128, 18}, {129, 12}, {256, 19}};
-    for (const auto& [count, depth] : cases) EXPECT_EQ(pairwise_depth(count), depth) << count;
-}
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The command line: what it accepts and refuses, and the help its option
+// table writes.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace probe;
+
+struct options_case {
+    std::vector<std::string_view> args;
+    std::string_view error;  // empty when accepted
+};
+
+TEST(CommandLine, AcceptsAndRefuses) {
+    const options_case cases[] = {
+        {{"1e20", "17", "-10", "130", "-1e20"}, ""},
+        {{"-inf", "-.5", "--", "-x"}, ""},
+        {{"--config", "given/xmm/recursive,given/xmm/pairwise", "1"}, ""},
+        {{"--config=given/float/kahan", "--json", "-f", "-"}, ""},
+        {{"--binary", "--file=data.bin"}, ""},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"-f"}, "needs a file name"},
+        {{"--config"}, "needs a list"},
+        {{"--config", "given/xmm/nope"}, "unknown method 'nope'"},
+        {{"--json=yes"}, "takes no value"},
+        {{"-f", "data.txt", "1"}, "not both"},
+        {{"--binary", "1"}, "not arguments"},
+        {{"--config", "given/xmm/recursive, given/xmm/pairwise", "1"}, ""},
+        {{"--config", "", "1"}, "'--config' names no configuration"},
+        {{"--config", ",", "1"}, "'--config' names no configuration"},
+        {{"--config", "given/xmm/recursive,,given/xmm/kahan", "1"}, "an empty name"},
+        {{"-f", "a.txt", "--file", "b.txt"}, "'--file' given twice"},
+        {{"--match", "1e400", "1"}, "'1e400' is beyond the binary64 range"},
+        {{"--match", "x", "1"}, "'x' is not a number"},
+        {{"--trace", "given/xmm/recursive", "--worst=2", "--csv", "1"}, ""},
+        {{"--worst", "3", "1"}, "--worst chooses the steps of a --trace"},
+        {{"--trace", "given/xmm/recursive", "--worst", "0", "1"}, "needs a count of steps"},
+        {{"--trace", "given/xmm/recursive", "--worst", "x", "1"}, "needs a count of steps"},
+        {{"--csv", "--json", "1"}, "one format at a time"},
+        {{"--csv", "--match", "1", "1"}, "--csv writes the report or a --trace"},
+        // One column, and a delimiter that can separate fields of numbers.
+        {{"--column", "b", "--column", "3"}, "'--column' given twice"},
+        {{"--column", "3", "--column", "b"}, "'--column' given twice"},
+        {{"--column", "1", "--delimiter", "\n"}, "--delimiter '\\x0A' is a line end"},
+        {{"--column", "1", "--delimiter", "\r"}, "is a line end"},
+        {{"--column", "1", "--delimiter", "\""}, "is the quote"},
+        {{"--column", "1", "--delimiter", "5"}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "e"}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "."}, "is part of numbers"},
+        {{"--column", "1", "--delimiter", "|"}, ""},
+        {{"--column", "1", "--delimiter", "tab"}, ""},
+    };
+    for (const options_case& c : cases) {
+        const parsed_options parsed = parse_options(c.args);
+        if (c.error.empty()) {
+            EXPECT_TRUE(parsed.opts) << c.args.front() << ": " << parsed.error;
+        } else {
+            EXPECT_FALSE(parsed.opts) << c.args.front();
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        }
+    }
+}
+
+TEST(CommandLine, NegativeNumbersAreValues) {
+    const std::vector<std::string_view> args = {"--json", "-10", "-1e20", "-Inf", "--", "--json"};
+    const parsed_options parsed = parse_options(args);
+    ASSERT_TRUE(parsed.opts);
+    EXPECT_EQ(parsed.opts->format, output_format::json);
+    EXPECT_EQ(parsed.opts->values,
+              (std::vector<std::string_view>{"-10", "-1e20", "-Inf", "--json"}));
+}
+
+// The help is written from the option table: every option is there once,
+// at the start of a line, and every line fits 80 columns.
+TEST(CommandLine, HelpFromTheTable) {
+    const std::string help = help_text();
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+    for (const option_spec& spec : option_table()) {
+        const std::string shown = spec.short_name.empty() ? "\n      " + std::string(spec.name)
+                                                          : "\n  " + std::string(spec.short_name) +
+                                                                ", " + std::string(spec.name);
+        EXPECT_NE(help.find(shown), std::string::npos) << spec.name;
+        EXPECT_EQ(help.find(shown), help.rfind(shown)) << spec.name;
+        // Each name the table holds is one the parser knows.
+        const std::vector<std::string_view> args = {spec.name};
+        EXPECT_EQ(parse_options(args).error.find("unknown option"), std::string::npos);
+    }
+    EXPECT_NE(help.find("\nOrders:  given reversed ascending descending abs-ascending "
+                        "abs-descending\n         shuffled:SEED\n"),
+              std::string::npos)
+        << help;
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The analysis: each row is its configuration's own sum, however the plan
+// arranges and shares the work, and x87-53 is copied only where it may be.
+#include "core/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/configuration.h"
+#include "core/evaluate.h"
+#include "core/exact_sum.h"
+#include "core/orders.h"
+#include "core/same_results.h"
+#include "probe/core/awkward_values.h"
+
+namespace {
+
+using namespace probe;
+using probe::test_values::awkward_values;
+
+// Each row is its configuration's sum of the values in its order, however
+// the analysis arranges them to get there.
+void expect_rows_are_their_orders_sums(const std::vector<double>& values,
+                                       const std::vector<configuration>& configs) {
+    const analysis a = analyse(values, configs);
+    ASSERT_EQ(a.rows.size(), configs.size());
+    for (std::size_t j = 0; j < configs.size(); ++j) {
+        const auto positions = positions_in_order(configs[j].order, configs[j].seed, values);
+        std::vector<double> in_order(positions.size());
+        std::transform(positions.begin(), positions.end(), in_order.begin(),
+                       [&](std::uint32_t p) { return values[p]; });
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.rows[j].result),
+                  std::bit_cast<std::uint64_t>(sum_in_unit(configs[j], in_order)))
+            << name_of(configs[j]);
+    }
+}
+
+TEST(Analysis, RowsAreTheirOrdersSums) {
+    std::vector<double> values = awkward_values(9000, 11);
+    expect_rows_are_their_orders_sums(values, every_fixed_configuration());
+    // Again without NaNs and infinities, which make every sum alike.
+    std::erase_if(values, [](double x) { return !std::isfinite(x); });
+    expect_rows_are_their_orders_sums(values, every_fixed_configuration());
+}
+
+// x87-53's rows are copied from xmm's where no partial sum can leave
+// binary64's range, and summed on x87 where one may: there the two differ.
+TEST(Analysis, X87At53BitsIsXmmOnlyBelowOverflow) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct values_case {
+        const char* name;
+        std::vector<double> values;
+        bool copied;
+    };
+    const values_case cases[] = {
+        {"wide exponents and subnormals",
+         {1e300, -3e299, 0x1p-1074, -0x1.8p-1070, 0x1p-1022, 3.0, -1e-310, 7e15, -0x1p-1060},
+         true},
+        {"sums cancelling below the smallest normal",
+         {0x1.0000000000001p-1022, -0x1p-1022, 0x1p-1074, -0x1.8p-1073},
+         true},
+        {"a partial sum past the largest finite", {largest, largest, -largest, -0x1p971}, false},
+        {"magnitudes summing to 2^1022 exactly", {0x1p1021, 0x1p1021, -0x1p1021}, false},
+        {"an infinity", {inf, 1.0, 0x1p-60}, false},
+        {"a NaN", {1.0, std::nan(""), 0x1p-60}, false},
+    };
+    const configuration x87_53{order_kind::given, 0, unit_kind::x87_53};
+    for (const values_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(same_result_as(x87_53, exact_sum_of_magnitudes(c.values)).has_value(), c.copied);
+        expect_rows_are_their_orders_sums(c.values, default_configurations());
+    }
+    // The corner the copy must not reach: xmm overflows where x87-53 does not.
+    const std::vector<double> past = cases[2].values;
+    EXPECT_EQ(sum_in_unit(configuration{order_kind::given, 0, unit_kind::xmm}, past), inf);
+    EXPECT_EQ(sum_in_unit(x87_53, past), largest - 0x1p971);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The orders: sorted by value and by magnitude with every special where it
+// belongs, the radix sort against comparison sorts, and the shuffle.
+#include "core/orders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/configuration.h"
+#include "probe/core/awkward_values.h"
+
+namespace {
+
+using namespace probe;
+using probe::test_values::awkward_values;
+
+std::vector<double> arranged(order_kind order, std::vector<double> values, std::uint64_t seed = 0) {
+    arrange_in_place(order, seed, values);
+    return values;
+}
+
+TEST(Orders, SortByValueAndMagnitude) {
+    const std::vector<double> v = {3, -3, 0.0, -0.0, -1, 2};
+    EXPECT_EQ(arranged(order_kind::given, v), v);
+    EXPECT_EQ(arranged(order_kind::reversed, v), (std::vector<double>{2, -1, -0.0, 0.0, -3, 3}));
+    const auto ascending = arranged(order_kind::ascending, v);
+    EXPECT_EQ(ascending, (std::vector<double>{-3, -1, -0.0, 0.0, 2, 3}));
+    EXPECT_TRUE(std::signbit(ascending[2]) && !std::signbit(ascending[3]));
+    EXPECT_EQ(arranged(order_kind::descending, v), (std::vector<double>{3, 2, 0.0, -0.0, -1, -3}));
+    // Equal magnitudes: the negative first, so that the reversal differs.
+    const auto by_magnitude = arranged(order_kind::abs_ascending, v);
+    EXPECT_EQ(by_magnitude, (std::vector<double>{-0.0, 0.0, -1, 2, -3, 3}));
+    EXPECT_TRUE(std::signbit(by_magnitude[0]));
+    EXPECT_EQ(arranged(order_kind::abs_descending, v),
+              (std::vector<double>{3, -3, 2, -1, 0.0, -0.0}));
+}
+
+TEST(Orders, NaNsSortToTheEnds) {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto ascending = arranged(order_kind::ascending, {1.0, nan, -nan, -infinity});
+    EXPECT_TRUE(std::isnan(ascending[0]) && std::signbit(ascending[0]));
+    EXPECT_EQ(ascending[1], -infinity);
+    EXPECT_EQ(ascending[2], 1.0);
+    EXPECT_TRUE(std::isnan(ascending[3]) && !std::signbit(ascending[3]));
+}
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+    std::vector<std::uint64_t> bits(v.size());
+    std::transform(v.begin(), v.end(), bits.begin(),
+                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
+    return bits;
+}
+
+std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
+    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
+    return v;
+}
+
+TEST(Orders, RadixSortAndSortedOrdersAgreeWithComparisonSorts) {
+    constexpr std::size_t counts[] = {0, 1, 5, 70, 4095, 4096, 4097, 20000, 300000};
+    for (const std::size_t count : counts) {
+        for (const int signs : {-1, 0, 1}) {  // only negatives, both, only positives
+            std::vector<double> v = awkward_values(count, count + 3);
+            if (signs != 0) {
+                for (double& x : v) x = signs < 0 ? -std::fabs(x) : std::fabs(x);
+            }
+            const auto ascending = arranged(order_kind::ascending, v);
+            ASSERT_EQ(bits_of(ascending), bits_of(sorted_by(v, total_order_key))) << count;
+            const auto by_magnitude = sorted_by(v, magnitude_key);
+            std::vector<double> descending = ascending;
+            std::reverse(descending.begin(), descending.end());
+            std::vector<double> largest_first = by_magnitude;
+            std::reverse(largest_first.begin(), largest_first.end());
+            const std::vector<double>* const expected[] = {&ascending, &descending, &by_magnitude,
+                                                           &largest_first};
+            // Every order alone, both magnitude orders (merged side by side),
+            // and all four.
+            const std::array<bool, 4> wanted_sets[] = {
+                {true, false, false, false}, {false, true, false, false},
+                {false, false, true, false}, {false, false, false, true},
+                {false, false, true, true},  {true, true, true, true}};
+            for (const auto& wanted : wanted_sets) {
+                std::array<std::vector<double>, 4> made;
+                in_sorted_orders(
+                    ascending, wanted, [&](const std::array<std::span<const double>, 4>& pieces) {
+                        // The wanted pieces are as long as one another, the others empty.
+                        const std::size_t length = std::max({pieces[0].size(), pieces[1].size(),
+                                                             pieces[2].size(), pieces[3].size()});
+                        EXPECT_NE(length, 0U);
+                        for (std::size_t o = 0; o < 4; ++o) {
+                            EXPECT_EQ(pieces[o].size(), wanted[o] ? length : 0);
+                            made[o].insert(made[o].end(), pieces[o].begin(), pieces[o].end());
+                        }
+                    });
+                for (std::size_t o = 0; o < 4; ++o) {
+                    if (!wanted[o]) continue;
+                    EXPECT_EQ(bits_of(made[o]), bits_of(*expected[o]))
+                        << count << " " << signs << " order " << o;
+                }
+            }
+        }
+    }
+}
+
+// Many values that share their leading key bits: the sort must look further
+// down for the digits that tell them apart, or find that none do. The last
+// case is big enough for a bucket of a group to be split again.
+TEST(Orders, RadixSortOfClusteredValues) {
+    struct clustered {
+        const char* name;
+        std::size_t count;
+        double (*value)(std::uint64_t z);
+    };
+    const clustered cases[] = {
+        {"one value throughout", 300000, [](std::uint64_t) { return 1.5; }},
+        {"one leading digit", 300000,
+         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 40), -29); }},
+        {"two signs, leading digit each", 300000,
+         [](std::uint64_t z) {
+             return ((z & 1) != 0 ? -1 : 1) * (1 + std::ldexp(static_cast<double>(z >> 40), -29));
+         }},
+        {"one binade", 3000000,
+         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 12), -52); }},
+    };
+    for (const clustered& c : cases) {
+        std::vector<double> v(c.count);
+        std::uint64_t z = 1;
+        for (double& x : v) {
+            z = z * 6364136223846793005 + 1442695040888963407;
+            x = c.value(z);
+        }
+        EXPECT_EQ(bits_of(arranged(order_kind::ascending, v)),
+                  bits_of(sorted_by(v, total_order_key)))
+            << c.name;
+        EXPECT_EQ(bits_of(arranged(order_kind::abs_ascending, v)),
+                  bits_of(sorted_by(v, magnitude_key)))
+            << c.name;
+    }
+}
+
+TEST(Orders, ShuffleIsAReproduciblePermutation) {
+    std::vector<double> v(10);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i);
+    const auto once = arranged(order_kind::shuffled, v, 7);
+    // The same on every platform and every run: a report must reproduce.
+    EXPECT_EQ(once, (std::vector<double>{8, 1, 5, 9, 0, 4, 3, 2, 6, 7}));
+    EXPECT_NE(arranged(order_kind::shuffled, v, 8), once);
+    auto sorted = once;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, v);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// How numbers and tables are written for people.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/trace.h"
+#include "core/wide_integer.h"
+#include "output/text.h"
+
+namespace {
+
+using namespace probe;
+
+constexpr double max = 1.7976931348623157e308;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(Text, NumbersAsPeopleReadThem) {
+    const std::pair<double, std::string_view> decimals[] = {
+        {137, "137"},          {1e20, "1e+20"},        {-0.0, "-0"},
+        {0.1, "0.1"},          {inf, "inf"},           {-inf, "-inf"},
+        {std::nan(""), "nan"}, {-std::nan(""), "nan"}, {5e-324, "5e-324"}};
+    for (const auto& [x, text] : decimals) EXPECT_EQ(shortest_decimal(x), text) << x;
+    const std::pair<double, std::string_view> hexes[] = {{137, "0x1.12p+7"},
+                                                         {-0.0, "-0x0p+0"},
+                                                         {0x1p-1074, "0x0.0000000000001p-1022"},
+                                                         {1e20, "0x1.5af1d78b58c4p+66"}};
+    for (const auto& [x, text] : hexes) EXPECT_EQ(hexadecimal(x), text) << x;
+    // Three significant digits, also past the binary64 range.
+    EXPECT_EQ(scaled_to_text(-137, 45), "-4.82e+15");
+    EXPECT_EQ(scaled_to_text(0, 7), "0");
+    EXPECT_EQ(scaled_to_text(-2.5, 0), "-2.5");
+    EXPECT_EQ(scaled_to_text(1.2, 2095), "5.46e+630");  // 1.2 * 2^2095
+    EXPECT_EQ(scaled_to_text(std::nan(""), 3), "nan");
+}
+
+TEST(Text, TablesAndCsv) {
+    EXPECT_EQ(table({{"a", "bb"}, {"ccc", "d"}}), "a    bb\nccc  d\n");
+    // Measured first, then written a row at a time, as a long trace is.
+    table_layout layout;
+    layout.measure({"step", "sum"});
+    layout.measure({"10", "0x1p+0"});
+    EXPECT_EQ(layout.line({"1", "x"}), "1     x\n");
+    EXPECT_EQ(csv_line({"plain", "a,b", "say \"hi\"", "two\nlines"}),
+              "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
+    EXPECT_EQ(label_text(absorbed | cancellation), "absorbed, cancellation");
+}
+
+TEST(WideInteger, WritesEveryBit) {
+    const std::pair<std::vector<double>, std::string> cases[] = {
+        {{}, "0x0p+0"},
+        {{1.0}, "0x1p+0"},
+        {{-1.5}, "-0x1.8p+0"},
+        {{0x1p-1074}, "0x1p-1074"},
+        {{1.0, 0x1p-1074}, "0x1." + std::string(268, '0') + "4p+0"},  // 1074 bits after the point
+        {{max, max}, "0x1.fffffffffffffp+1024"},
+        {{1e20, -1e20, 17}, "0x1.1p+4"},
+    };
+    for (const auto& [values, hex] : cases) {
+        wide_integer w;
+        for (const double x : values) w.add(x);
+        EXPECT_EQ(hexadecimal(w), hex);
+    }
+}
+
+}  // namespace
