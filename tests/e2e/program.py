@@ -5,7 +5,7 @@ The program under test comes from the environment, so the same tests serve
 every target:
   SUMORDER_PROGRAM        the executable
   SUMORDER_NO_FP_STARTUP  the same program linked without its start-up step
-  SUMORDER_RUNNER         optional command that runs it (an emulator)
+  SUMORDER_RUNNER         optional command that runs it (runner.py)
   SUMORDER_LINE_END       lf, or crlf where the C runtime writes text mode
 """
 
@@ -21,12 +21,13 @@ import sys
 import termios
 import time
 
+import runner
+
 TIMEOUT = float(os.environ.get("SUMORDER_E2E_TIMEOUT", "60"))
 
 
 def _command(variable):
-    runner = shlex.split(os.environ.get("SUMORDER_RUNNER", ""))
-    return runner + [os.environ[variable]]
+    return runner.command(os.environ[variable])
 
 
 PROGRAM = "SUMORDER_PROGRAM"

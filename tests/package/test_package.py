@@ -9,7 +9,6 @@ import gzip
 import json
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -17,6 +16,8 @@ import tarfile
 import tempfile
 import unittest
 import zipfile
+
+import runner
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from program import EXPECTED_REPORT  # noqa: E402
@@ -35,17 +36,14 @@ def make_packages():
 
 
 def runs_to_the_report(test, program):
-    result = subprocess.run(shlex.split(RUNNER or "") + [program], stdin=subprocess.DEVNULL,
-                            capture_output=True, start_new_session=True, timeout=60)
+    result = runner.run(program, timeout=60)
     test.assertEqual(result.returncode, 0)
     line_end = b"\r\n" if WINDOWS else b"\n"
     test.assertEqual(result.stdout, EXPECTED_REPORT.replace(b"\n", line_end))
 
 
 def probes_sumorder_values(test, program):
-    result = subprocess.run(shlex.split(RUNNER or "") + [program, "1e20", "17", "-10", "130", "-1e20"],
-                            stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
-                            timeout=60)
+    result = runner.run(program, ["1e20", "17", "-10", "130", "-1e20"], timeout=60)
     test.assertEqual(result.returncode, 0, result.stderr)
     test.assertIn(b"exact sum    137 = 0x1.12p+7", result.stdout)
 

@@ -1,11 +1,10 @@
 """What the end-to-end tests of sumprobe share: how to run it, and how to
 read what it writes.
 
-  SUMPROBE_PROGRAM   the executable
-  SUMPROBE_SCRATCH   a directory for files the program reads, which an
+  SUMORDER_PROBE     the executable, run as runner.py runs programs
+  SUMORDER_SCRATCH   a directory for files the program reads, which an
                      emulated machine also sees (the build tree)
-  SUMORDER_RUNNER    optional command that runs it (an emulator)
-  SUMPROBE_PEERS     "all": every peer over its whole range (numpy on every
+  SUMORDER_PEERS     "all": every peer over its whole range (numpy on every
                      length to 1100 and near 10^5 and 10^6, the compilers'
                      and Pythons' own loops), which one target runs; "short":
                      a few lengths of the peers that run anywhere
@@ -14,21 +13,21 @@ read what it writes.
 import json
 import jsonschema
 import os
-import shlex
 import struct
-import subprocess
+
+import runner
 
 try:
     import numpy
 except ImportError:  # Debian's python3-numpy serves /usr/bin/python3 only
     numpy = None
 
-COMMAND = shlex.split(os.environ.get("SUMORDER_RUNNER", "")) + [os.environ["SUMPROBE_PROGRAM"]]
-ALL_PEERS = os.environ.get("SUMPROBE_PEERS", "all") == "all"
-# Wine and its emulated machine run the program on a machine of their own.
-NATIVE = not os.environ.get("SUMORDER_RUNNER")
+PROGRAM = os.environ["SUMORDER_PROBE"]
+COMMAND = runner.command(PROGRAM)
+ALL_PEERS = os.environ.get("SUMORDER_PEERS", "all") == "all"
+NATIVE = runner.NATIVE
 SUMORDER_VALUES = ["1e20", "17", "-10", "130", "-1e20"]
-SCRATCH = os.environ.get("SUMPROBE_SCRATCH")
+SCRATCH = os.environ.get("SUMORDER_SCRATCH")
 
 
 # Every JSON answer the tests read is checked against the schema the
@@ -47,7 +46,7 @@ def load_json(text):
 
 
 def run(args, data=None):
-    return subprocess.run(COMMAND + list(args), input=data, capture_output=True, timeout=600)
+    return runner.run(PROGRAM, args, data)
 
 
 def run_binary(values, configs):

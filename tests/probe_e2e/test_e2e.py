@@ -182,7 +182,7 @@ class Streaming(unittest.TestCase):
 
 
 def sanitized():
-    with open(os.environ["SUMPROBE_PROGRAM"], "rb") as program:
+    with open(os.environ["SUMORDER_PROBE"], "rb") as program:
         return b"__asan_init" in program.read()
 
 

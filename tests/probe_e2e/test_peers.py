@@ -245,7 +245,7 @@ class Peers(unittest.TestCase):
                 return text
             return '"' + text.replace('"', '""') + '"'
 
-        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
+        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMORDER_SCRATCH")) as directory:
             for k in range(120 if ALL_PEERS else 12 if NATIVE else 4):
                 ends = rng.choice([["\n"], ["\r\n"], ["\r"], ["\n", "\r\n", "\r"]])
                 names = ["name", "price", "note"]
@@ -304,7 +304,7 @@ class Peers(unittest.TestCase):
             return rng.choice(common if rng.random() < usual else rare)
 
         agreed = 0
-        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMPROBE_SCRATCH")) as directory:
+        with tempfile.TemporaryDirectory(dir=os.environ.get("SUMORDER_SCRATCH")) as directory:
             for k in range(400 if ALL_PEERS else 40 if NATIVE else 16):
                 shape, descr, fortran = pick("shape"), pick("descr"), pick("fortran")
                 b = lambda: pick("blank", 0.97)
