@@ -45,11 +45,7 @@ constexpr double value_of_magnitude_key(std::uint64_t key) {
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
-//  Values are radix sorted by their keys through a scratch array of a
-//  sixteenth of them: split in place, a block at a time, into groups of
-//  top-16-bit digits that fit in it; each group distributed by those digits
-//  out of place into it; then each bucket in cache, back into place, by
-//  digits of about log2 of its size, and insertion once they are that small.
+//  Values are radix sorted by their keys (radix_sort.h).
 void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
 
 // The orders made from the values sorted ascending, in the order

@@ -109,42 +109,6 @@ TEST(Orders, RadixSortAndSortedOrdersAgreeWithComparisonSorts) {
     }
 }
 
-// Many values that share their leading key bits: the sort must look further
-// down for the digits that tell them apart, or find that none do. The last
-// case is big enough for a bucket of a group to be split again.
-TEST(Orders, RadixSortOfClusteredValues) {
-    struct clustered {
-        const char* name;
-        std::size_t count;
-        double (*value)(std::uint64_t z);
-    };
-    const clustered cases[] = {
-        {"one value throughout", 300000, [](std::uint64_t) { return 1.5; }},
-        {"one leading digit", 300000,
-         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 40), -29); }},
-        {"two signs, leading digit each", 300000,
-         [](std::uint64_t z) {
-             return ((z & 1) != 0 ? -1 : 1) * (1 + std::ldexp(static_cast<double>(z >> 40), -29));
-         }},
-        {"one binade", 3000000,
-         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 12), -52); }},
-    };
-    for (const clustered& c : cases) {
-        std::vector<double> v(c.count);
-        std::uint64_t z = 1;
-        for (double& x : v) {
-            z = z * 6364136223846793005 + 1442695040888963407;
-            x = c.value(z);
-        }
-        EXPECT_EQ(bits_of(arranged(order_kind::ascending, v)),
-                  bits_of(sorted_by(v, total_order_key)))
-            << c.name;
-        EXPECT_EQ(bits_of(arranged(order_kind::abs_ascending, v)),
-                  bits_of(sorted_by(v, magnitude_key)))
-            << c.name;
-    }
-}
-
 TEST(Orders, ShuffleIsAReproduciblePermutation) {
     std::vector<double> v(10);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i);

@@ -1,0 +1,254 @@
+#include "core/radix_sort.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace probe {
+namespace {
+
+// The first digit is wide, so that one pass over memory leaves buckets that
+// mostly fit in cache; the later most significant digits are bytes.
+constexpr int first_digit_bits = 16;
+constexpr int digit_bits = 8;
+// A bucket up to this size (1 MiB of values) is finished in cache by
+// bucket_sort, through a scratch array of its size.
+constexpr std::size_t bucket_most = std::size_t{1} << 17;
+// Larger inputs get a scratch array of this fraction of them (half a byte a
+// value), and are first split in place into groups of consecutive digits
+// that each fit in it.
+constexpr std::size_t scratch_fraction = 16;
+
+// The sort orders values by their bits as unsigned integers, which are
+// their keys once each value is replaced by its key.
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Up to this many values a bucket is sorted by insertion: most buckets of
+// one digit hold one or two values, and a pass of insertion over them all
+// costs less than another pass of digits.
+constexpr std::size_t insertion_most = 16;
+// A bucket's digit is as wide as its count of values, rounded down to a
+// power of two, so that its buckets hold about one value each; no wider
+// than this, whose counts fill a core's first-level cache.
+constexpr int widest_digit_bits = 13;
+
+// Sorts the n values at `a` by insertion, in place.
+void insertion_sort(double* a, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const double x = a[i];
+        const std::uint64_t k = bits_of(x);
+        std::size_t j = i;
+        for (; j > 0 && bits_of(a[j - 1]) > k; --j) a[j] = a[j - 1];
+        a[j] = x;
+    }
+}
+
+// Sorts the n values at `a`, whose keys agree above bit `top`, most
+// significant digit first with a digit of about log2(n) bits, which leaves
+// buckets of a value or two; moves them between `a` and `b` and returns
+// which of the two holds them sorted, nearly always `b`. Buckets too large
+// for insertion are sorted the same way by the next digit; then one pass of
+// insertion over all of them puts each small bucket in order, moving no
+// value out of its bucket. The whole sort takes 0.91 to 0.95 of its time
+// with five passes of 11-bit digits from the lowest in place of this.
+double* bucket_sort(double* a, double* b, std::size_t n, int top) {
+    if (n <= insertion_most || top <= 0) {
+        insertion_sort(a, n);
+        return a;
+    }
+    const int width = std::min({top, widest_digit_bits, static_cast<int>(std::bit_width(n)) - 1});
+    const int shift = top - width;
+    const std::size_t digits = std::size_t{1} << width;
+    const auto digit = [&](double x) {
+        return static_cast<std::size_t>(bits_of(x) >> shift) & (digits - 1);
+    };
+    // On the heap: a frame for each digit down would not fit a stack.
+    std::vector<std::uint32_t> start(digits + 1);
+    for (std::size_t i = 0; i < n; ++i) ++start[digit(a[i]) + 1];
+    // Every key has the same digit: nothing to move at this one.
+    if (start[digit(a[0]) + 1] == n) return bucket_sort(a, b, n, shift);
+    const auto next = std::make_unique_for_overwrite<double*[]>(digits);
+    std::uint32_t largest = 0;
+    for (std::size_t d = 0; d < digits; ++d) {
+        largest = std::max(largest, start[d + 1]);
+        next[d] = b + start[d];
+        start[d + 1] += start[d];
+    }
+    for (std::size_t i = 0; i < n; ++i) *next[digit(a[i])]++ = a[i];
+    if (largest > insertion_most) {
+        for (std::size_t d = 0; d < digits; ++d) {
+            const std::size_t size = start[d + 1] - start[d];
+            if (size <= insertion_most) continue;
+            const double* sorted = bucket_sort(b + start[d], a + start[d], size, shift);
+            if (sorted != b + start[d]) std::copy(sorted, sorted + size, b + start[d]);
+        }
+    }
+    insertion_sort(b, n);
+    return b;
+}
+
+// Sorts the n values at `a`, whose keys agree above bit `shift + bits`,
+// most significant digit first, moving them between `a` and `b`; returns
+// which of the two holds them sorted: `a` once they have been distributed.
+// Each value is moved to its digit's bucket in `b`, out of place: stores
+// that do not wait on each other. Buckets that fit in cache are finished by
+// bucket_sort back into `a`, larger ones by the next digit the same way.
+double* msd_radix_sort(double* a, double* b, std::size_t n, int shift, int bits) {
+    if (n <= bucket_most) return bucket_sort(a, b, n, shift + bits);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const auto digit = [&](double x) {
+        return static_cast<std::size_t>(bits_of(x) >> shift) & (buckets - 1);
+    };
+    std::vector<std::size_t> next(buckets + 1);
+    for (std::size_t i = 0; i < n; ++i) ++next[digit(a[i]) + 1];
+    for (std::size_t d = 1; d <= buckets; ++d) next[d] += next[d - 1];
+    const std::vector<std::size_t> start(next.begin(), next.end());
+    for (std::size_t i = 0; i < n; ++i) b[next[digit(a[i])]++] = a[i];
+    // A bucket with one key throughout is sorted already.
+    if (shift == 0) return b;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        const std::size_t size = start[d + 1] - start[d];
+        const double* sorted = size < 2 ? b + start[d]
+                                        : msd_radix_sort(b + start[d], a + start[d], size,
+                                                         shift - digit_bits, digit_bits);
+        if (sorted != a + start[d]) std::copy(sorted, sorted + size, a + start[d]);
+    }
+    return a;
+}
+
+// The same, leaving them sorted in `values`; `scratch` holds as many.
+void msd_radix_sort(std::span<double> values, int shift, int bits, std::span<double> scratch) {
+    const double* sorted =
+        msd_radix_sort(values.data(), scratch.data(), values.size(), shift, bits);
+    if (sorted != values.data()) std::copy(sorted, sorted + values.size(), values.data());
+}
+
+// Values a group gathers before they go back to memory as one block.
+constexpr std::size_t block_values = 512;
+
+// Rearranges `values` in place so that the values of each group g, those
+// with group_of(x) == g, lie from group_start[g] to group_start[g + 1], in
+// no particular order within it. Fewer than 256 groups.
+//  1. Each value is gathered in its group's buffer; a full buffer is
+//     written back as one block over values already read.
+//  2. The blocks are put in order of group, whole, by following cycles.
+//  3. Each group's blocks are moved up to its start, and its partly filled
+//     buffer written after them.
+//  Every step streams through memory: no value waits on where the one
+//  before it went, as it would in a chain of swaps.
+template <class GroupOf>
+void split_into_groups(std::span<double> values, GroupOf group_of,
+                       std::span<const std::size_t> group_start) {
+    const std::size_t groups = group_start.size() - 1;
+    std::vector<double> buffer(groups * block_values);
+    std::vector<std::size_t> filled(groups);
+    std::vector<std::uint8_t> block_group;
+    block_group.reserve(values.size() / block_values);
+    // Written never passes read: the buffers hold what is between them.
+    double* written = values.data();
+    for (const double x : values) {
+        const std::size_t g = group_of(x);
+        double* gathered = buffer.data() + g * block_values;
+        gathered[filled[g]++] = x;
+        if (filled[g] == block_values) {
+            written = std::copy(gathered, gathered + block_values, written);
+            block_group.push_back(static_cast<std::uint8_t>(g));
+            filled[g] = 0;
+        }
+    }
+    // Where each block goes: its group's blocks in the order written.
+    std::vector<std::size_t> first_block(groups + 1);
+    for (const std::uint8_t g : block_group) ++first_block[g + 1];
+    for (std::size_t g = 1; g <= groups; ++g) first_block[g] += first_block[g - 1];
+    std::vector<std::size_t> target(block_group.size());
+    {
+        std::vector<std::size_t> next(first_block.begin(), first_block.end() - 1);
+        for (std::size_t b = 0; b < block_group.size(); ++b) target[b] = next[block_group[b]]++;
+    }
+    const auto block = [&](std::size_t b) { return values.data() + b * block_values; };
+    std::array<double, block_values> carried;
+    for (std::size_t b = 0; b < target.size(); ++b) {
+        if (target[b] == b) continue;
+        // The cycle through b: each block goes where it belongs and lifts
+        // the one there, until the one that belongs at b.
+        std::copy(block(b), block(b) + block_values, carried.begin());
+        std::size_t to = target[b];
+        target[b] = b;
+        while (to != b) {
+            std::swap_ranges(carried.begin(), carried.end(), block(to));
+            const std::size_t next = target[to];
+            target[to] = to;
+            to = next;
+        }
+        std::copy(carried.begin(), carried.end(), block(b));
+    }
+    // A group's place starts no earlier than its blocks now do: from the
+    // last group down, each moves only into places already emptied.
+    for (std::size_t g = groups; g-- > 0;) {
+        double* const place = values.data() + group_start[g];
+        std::copy_backward(block(first_block[g]), block(first_block[g + 1]),
+                           place + (first_block[g + 1] - first_block[g]) * block_values);
+        const double* gathered = buffer.data() + g * block_values;
+        std::copy(gathered, gathered + filled[g],
+                  place + (first_block[g + 1] - first_block[g]) * block_values);
+    }
+}
+
+// Sorts `values`, whose keys agree above bit `shift + bits`, most
+// significant digit first. Where they do not fit in `scratch`, they are
+// first split in place into groups of consecutive digits that do.
+void radix_sort(std::span<double> values, int shift, int bits, std::span<double> scratch) {
+    const std::size_t n = values.size();
+    if (n <= scratch.size()) return msd_radix_sort(values, shift, bits, scratch);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const auto digit = [&](double x) {
+        return static_cast<std::size_t>(bits_of(x) >> shift) & (buckets - 1);
+    };
+    std::vector<std::size_t> count(buckets);
+    for (const double x : values) ++count[digit(x)];
+    // One digit holds them all: nothing to move at this one.
+    if (std::find(count.begin(), count.end(), n) != count.end()) {
+        if (shift == 0) return;  // every key is the same
+        return radix_sort(values, shift - digit_bits, digit_bits, scratch);
+    }
+    // Each group is as many consecutive digits as fit in the scratch array,
+    // or one digit alone that does not; so there are fewer than
+    // 2 * n / scratch.size() + 1 groups.
+    std::vector<std::uint8_t> group_of(buckets);
+    std::vector<std::size_t> group_start{0};
+    std::size_t filled = 0;
+    for (std::size_t d = 0; d < buckets; ++d) {
+        if (filled != 0 && filled + count[d] > scratch.size()) {
+            group_start.push_back(group_start.back() + filled);
+            filled = 0;
+        }
+        group_of[d] = static_cast<std::uint8_t>(group_start.size() - 1);
+        filled += count[d];
+    }
+    group_start.push_back(n);
+    const std::size_t groups = group_start.size() - 1;
+    split_into_groups(
+        values, [&](double x) { return std::size_t{group_of[digit(x)]}; }, group_start);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const auto part = values.subspan(group_start[g], group_start[g + 1] - group_start[g]);
+        if (part.size() <= scratch.size()) {
+            msd_radix_sort(part, shift, bits, scratch);
+        } else if (shift != 0) {  // one digit: its keys agree from `shift` up
+            radix_sort(part, shift - digit_bits, digit_bits, scratch);
+        }
+    }
+}
+
+}  // namespace
+
+void radix_sort_by_bits(std::span<double> values) {
+    const std::size_t n = values.size();
+    std::vector<double> scratch(std::min(n, std::max(n / scratch_fraction, bucket_most)));
+    radix_sort(values, 64 - first_digit_bits, first_digit_bits, scratch);
+}
+
+}  // namespace probe

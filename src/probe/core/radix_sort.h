@@ -1,0 +1,32 @@
+// The one sort of the report: values radix sorted by 64-bit keys, most
+// significant digit first, in place but for a scratch array of a sixteenth
+// of them: split in place, a block at a time, into groups of top-16-bit
+// digits that fit in it; each group distributed by those digits out of
+// place into it; then each bucket in cache, back into place, by digits of
+// about log2 of its size, and insertion once they are that small.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+namespace probe {
+
+// Sorts the values by their bits as unsigned integers.
+void radix_sort_by_bits(std::span<double> values);
+
+// Sorts the values by key(x), an unsigned 64-bit integer from which
+// value_of_key gives the value back: each value is replaced by its key
+// once, rather than on every pass, and the key by its value once sorted.
+// Inline, so that the keys are computed in the loops that need them.
+template <class Key, class ValueOfKey>
+void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
+    std::transform(values.begin(), values.end(), values.begin(),
+                   [&](double x) { return std::bit_cast<double>(key(x)); });
+    radix_sort_by_bits(values);
+    std::transform(values.begin(), values.end(), values.begin(),
+                   [&](double x) { return value_of_key(std::bit_cast<std::uint64_t>(x)); });
+}
+
+}  // namespace probe

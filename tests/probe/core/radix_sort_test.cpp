@@ -1,0 +1,89 @@
+// The radix sort against a comparison sort on the same keys: values of
+// every kind, and values that share their leading digits.
+#include "core/radix_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/orders.h"
+#include "probe/core/awkward_values.h"
+
+namespace {
+
+using namespace probe;
+using probe::test_values::awkward_values;
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+    std::vector<std::uint64_t> bits(v.size());
+    std::transform(v.begin(), v.end(), bits.begin(),
+                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
+    return bits;
+}
+
+std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
+    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
+    return v;
+}
+
+std::vector<double> sorted(std::vector<double> v, std::uint64_t (*key)(double),
+                           double (*value_of_key)(std::uint64_t)) {
+    radix_sort(v, key, value_of_key);
+    return v;
+}
+
+// Past the first digit's buckets, a bucket in cache and the scratch array's
+// size, where the sort first splits the values into groups.
+TEST(RadixSort, EveryKindOfValue) {
+    for (const std::size_t count : {0u, 1u, 2u, 17u, 4097u, 140000u, 2200000u}) {
+        const std::vector<double> v = awkward_values(count, count + 5);
+        EXPECT_EQ(bits_of(sorted(v, total_order_key, value_of_total_order_key)),
+                  bits_of(sorted_by(v, total_order_key)))
+            << count;
+        EXPECT_EQ(bits_of(sorted(v, magnitude_key, value_of_magnitude_key)),
+                  bits_of(sorted_by(v, magnitude_key)))
+            << count;
+    }
+}
+
+// Many values that share their leading key bits: the sort must look further
+// down for the digits that tell them apart, or find that none do. The last
+// case is big enough for a bucket of a group to be split again.
+TEST(RadixSort, ClusteredValues) {
+    struct clustered {
+        const char* name;
+        std::size_t count;
+        double (*value)(std::uint64_t z);
+    };
+    const clustered cases[] = {
+        {"one value throughout", 300000, [](std::uint64_t) { return 1.5; }},
+        {"one leading digit", 300000,
+         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 40), -29); }},
+        {"two signs, leading digit each", 300000,
+         [](std::uint64_t z) {
+             return ((z & 1) != 0 ? -1 : 1) * (1 + std::ldexp(static_cast<double>(z >> 40), -29));
+         }},
+        {"one binade", 3000000,
+         [](std::uint64_t z) { return 1 + std::ldexp(static_cast<double>(z >> 12), -52); }},
+    };
+    for (const clustered& c : cases) {
+        std::vector<double> v(c.count);
+        std::uint64_t z = 1;
+        for (double& x : v) {
+            z = z * 6364136223846793005 + 1442695040888963407;
+            x = c.value(z);
+        }
+        EXPECT_EQ(bits_of(sorted(v, total_order_key, value_of_total_order_key)),
+                  bits_of(sorted_by(v, total_order_key)))
+            << c.name;
+        EXPECT_EQ(bits_of(sorted(v, magnitude_key, value_of_magnitude_key)),
+                  bits_of(sorted_by(v, magnitude_key)))
+            << c.name;
+    }
+}
+
+}  // namespace
