@@ -26,7 +26,7 @@
 #include "core/exact_sum.h"
 #include "core/permutations.h"
 #include "input/decimal_sum.h"
-#include "input/input.h"
+#include "input/list_reader.h"
 #include "input/number.h"
 #include "input/number_fast.h"
 
@@ -133,7 +133,7 @@ void BM_read_text(benchmark::State& state) {
     for (auto _ : state) {
         values.clear();
         probe::input_notes notes;
-        probe::text_reader reader(values, notes);
+        probe::list_reader reader(values, notes);
         benchmark::DoNotOptimize(reader.feed(text) && reader.finish());
     }
     record(state, text_count);
@@ -221,7 +221,7 @@ void decimal_sum_of(benchmark::State& state, const std::string& text) {
 void exact_sum_of(benchmark::State& state, const std::string& text) {
     std::vector<double> values;
     probe::input_notes notes;
-    probe::text_reader reader(values, notes);
+    probe::list_reader reader(values, notes);
     if (!reader.feed(text) || !reader.finish()) state.SkipWithError("unread");
     for (auto _ : state) benchmark::DoNotOptimize(probe::exact_sum(values));
     record(state, values.size());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input/delimited.h"
-#include "input/input.h"
+#include "input/list_reader.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             probe::column_reader reader(o->values, notes, chosen, format);
             read(text, size_of_piece, reader, *o);
         } else {
-            probe::text_reader reader(o->values, notes, format);
+            probe::list_reader reader(o->values, notes, format);
             read(text, size_of_piece, reader, *o);
         }
         o->skipped = notes.skipped;

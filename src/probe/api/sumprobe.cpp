@@ -4,7 +4,7 @@
 #include "core/exact_sum.h"
 #include "core/orders.h"
 #include "core/printed.h"
-#include "input/input.h"
+#include "input/list_reader.h"
 #include "input/number.h"
 
 namespace sumprobe {
@@ -12,13 +12,13 @@ namespace sumprobe {
 std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
                                        std::vector<double>& values, input_notes& notes,
                                        std::string& warning, const reading_hooks& hooks) {
-    return probe::read_input(stream, request, values, notes, warning, hooks);
+    return probe::read_stream(stream, request, values, notes, warning, hooks);
 }
 
 std::optional<std::string> read_text(std::string_view text, const text_format& format,
                                      std::string place, std::vector<double>& values,
                                      input_notes& notes) {
-    probe::text_reader reader(values, notes, format, std::move(place));
+    probe::list_reader reader(values, notes, format, std::move(place));
     if (!reader.feed(text) || !reader.finish()) return reader.error();
     return std::nullopt;
 }

@@ -25,7 +25,7 @@
 #include "core/streamed.h"
 #include "core/trace.h"
 #include "input/binary_type.h"
-#include "input/source.h"
+#include "input/stream.h"
 
 namespace sumprobe {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input/input.h"
 #include "input/large_array.h"
+#include "input/list_reader.h"
 
 namespace probe {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "input/characters.h"
-#include "input/input.h"
+#include "input/list_reader.h"
 
 namespace probe {
 

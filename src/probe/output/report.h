@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/analysis.h"
-#include "input/input.h"
+#include "input/notes.h"
 
 namespace probe {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/source.h"
+#include "input/stream.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ read_result read_bytes(const std::string& bytes, const input_request& request) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     read_result r;
-    r.error = read_input(file, request, r.values, r.notes, r.warning);
+    r.error = read_stream(file, request, r.values, r.notes, r.warning);
     std::fclose(file);
     return r;
 }

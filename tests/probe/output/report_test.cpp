@@ -13,7 +13,7 @@
 
 #include "core/analysis.h"
 #include "core/configuration.h"
-#include "input/input.h"
+#include "input/notes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "input/binary_type.h"
 #include "input/delimited.h"
-#include "input/input.h"
+#include "input/list_reader.h"
 
 namespace probe {
 
@@ -23,8 +23,8 @@ struct input_request {
 // set when the bytes may not be what the request says (text read as binary).
 // The hooks are called between pieces: with a drain, the values are
 // handed to it as they are read.
-std::optional<std::string> read_input(std::FILE* stream, const input_request& request,
-                                      std::vector<double>& values, input_notes& notes,
-                                      std::string& warning, const reading_hooks& hooks = {});
+std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::string& warning, const reading_hooks& hooks = {});
 
 }  // namespace probe

@@ -1,4 +1,4 @@
-#include "input/source.h"
+#include "input/stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,9 +57,9 @@ constexpr std::size_t longest_npy_header = 1 << 16;
 
 }  // namespace
 
-std::optional<std::string> read_input(std::FILE* stream, const input_request& request,
-                                      std::vector<double>& values, input_notes& notes,
-                                      std::string& warning, const reading_hooks& hooks) {
+std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::string& warning, const reading_hooks& hooks) {
     std::string start;
     read_up_to(stream, start, piece_size);
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);

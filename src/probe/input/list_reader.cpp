@@ -1,4 +1,4 @@
-#include "input/input.h"
+#include "input/list_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -86,7 +86,7 @@ std::string too_long(std::string_view start) {
 
 std::string too_many_values() { return "more than " + std::to_string(max_values) + " values"; }
 
-text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_format format,
+list_reader::list_reader(std::vector<double>& values, input_notes& notes, text_format format,
                          std::string place)
     : values_(values), notes_(notes), format_(format), place_(std::move(place)) {
     roles_.fill(role::token);
@@ -101,13 +101,13 @@ text_reader::text_reader(std::vector<double>& values, input_notes& notes, text_f
     roles_[';'] = semicolon_delimits ? role::delimiter : role::semicolon;
 }
 
-bool text_reader::fail(std::size_t line, std::size_t column, const std::string& what) {
+bool list_reader::fail(std::size_t line, std::size_t column, const std::string& what) {
     error_ = place_.empty() ? "line " + std::to_string(line) : place_;
     error_ += ", column " + std::to_string(column) + ": " + what;
     return false;
 }
 
-bool text_reader::take(std::string_view token, std::size_t line, std::size_t column) {
+bool list_reader::take(std::string_view token, std::size_t line, std::size_t column) {
     if (!format_.decimal_comma) return store(parse_number(token), token, line, column);
     // 1,5 is read as 1.5; a '.' as well would be digit grouping, not read.
     if (token.find('.') != std::string_view::npos) {
@@ -121,7 +121,7 @@ bool text_reader::take(std::string_view token, std::size_t line, std::size_t col
     return store(parse_number(text), token, line, column, text);
 }
 
-bool text_reader::store(const number& n, std::string_view token, std::size_t line,
+bool list_reader::store(const number& n, std::string_view token, std::size_t line,
                         std::size_t column, std::string_view number_text) {
     if (n.status != number_status::ok) {
         std::string what = number_problem(n, token);
@@ -159,7 +159,7 @@ bool text_reader::store(const number& n, std::string_view token, std::size_t lin
     return true;
 }
 
-bool text_reader::begin_value(std::string_view token, std::size_t line, std::size_t column,
+bool list_reader::begin_value(std::string_view token, std::size_t line, std::size_t column,
                               bool comma_follows) {
     if (word_joined_ || !comma_follows) return true;
     // The first of values joined by commas: which readings as one number it allows.
@@ -173,7 +173,7 @@ bool text_reader::begin_value(std::string_view token, std::size_t line, std::siz
     return true;
 }
 
-bool text_reader::delimiter(char c) {
+bool list_reader::delimiter(char c) {
     if (!field_open_) {
         if (!format_.skip_empty) {
             std::string what = "an empty field before this ";
@@ -191,7 +191,7 @@ bool text_reader::delimiter(char c) {
     return true;
 }
 
-bool text_reader::end_word() {
+bool list_reader::end_word() {
     const bool ambiguous =
         word_values_ >= 2 && (decimal_possible_ || grouping_possible_) && !format_.all_fields;
     word_values_ = 0;
@@ -204,14 +204,14 @@ bool text_reader::end_word() {
                     "one column of a table, or --all-fields if the commas separate values");
 }
 
-void text_reader::next_line() {
+void list_reader::next_line() {
     field_open_ = false;
     line_values_ = 0;
     ++line_;
     column_ = 1;
 }
 
-bool text_reader::end_line() {
+bool list_reader::end_line() {
     if (!field_open_ && delimiter_column_ != 0) {
         if (!format_.skip_empty) {
             return fail(line_, delimiter_column_ + 1,
@@ -247,7 +247,7 @@ bool text_reader::end_line() {
 // piece's end, one with a note of its own (infinite, subnormal, rounded to
 // zero), one that the product cannot settle, long text and every other
 // form, which the general loop reads.
-std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
+std::size_t list_reader::numbers_alone(std::string_view piece, std::size_t i) {
     using namespace number_stages;
     const char* const first = piece.data();
     const char* const last = first + piece.size();
@@ -316,7 +316,7 @@ std::size_t text_reader::numbers_alone(std::string_view piece, std::size_t i) {
     return static_cast<std::size_t>(p - first);
 }
 
-bool text_reader::feed(std::string_view piece) {
+bool list_reader::feed(std::string_view piece) {
     std::size_t i = 0;
     const std::size_t size = piece.size();
     const auto role_of = [&](std::size_t k) {
@@ -431,7 +431,7 @@ bool text_reader::feed(std::string_view piece) {
     return true;
 }
 
-bool text_reader::finish() {
+bool list_reader::finish() {
     if (!pending_.empty()) {
         std::string token;
         token.swap(pending_);
@@ -445,24 +445,8 @@ bool text_reader::finish() {
 std::optional<std::string> read_text(std::FILE* stream, std::string_view start,
                                      std::vector<double>& values, input_notes& notes,
                                      text_format format, const reading_hooks& hooks) {
-    text_reader reader(values, notes, format);
+    list_reader reader(values, notes, format);
     return read_pieces(reader, stream, start, values, hooks);
-}
-
-void note_unusual_value(double x, input_notes& notes) {
-    switch (std::fpclassify(x)) {
-        case FP_SUBNORMAL:
-            ++notes.subnormal;
-            break;
-        case FP_INFINITE:
-            ++notes.infinite;
-            break;
-        case FP_NAN:
-            ++notes.nan;
-            break;
-        default:
-            break;
-    }
 }
 
 }  // namespace probe

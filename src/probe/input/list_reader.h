@@ -1,5 +1,5 @@
-// The values to sum, read from text (a list of numbers separated by
-// whitespace or commas) or from binary, with what reading them noticed.
+// A list of numbers in text, separated by whitespace or commas: its reader,
+// and what every reader of values shares (binary_input.cpp, delimited.cpp).
 #pragma once
 
 #include <array>
@@ -19,20 +19,11 @@
 
 #include "input/binary_type.h"
 #include "input/characters.h"
-#include "input/decimal_sum.h"
+#include "input/notes.h"
 #include "input/number.h"
+#include "input/pieces.h"
 
 namespace probe {
-
-struct input_notes {
-    std::size_t rounded = 0;      // text whose value is not a binary64, rounded on input
-    std::size_t underflowed = 0;  // of those, nonzero text that rounded to zero
-    std::size_t subnormal = 0;
-    std::size_t infinite = 0;
-    std::size_t nan = 0;
-    std::size_t skipped = 0;  // empty fields passed over at the user's word
-    decimal_sum decimal;      // of the numbers as written, when the input is text
-};
 
 // How a list of numbers in text is split. By default whitespace and commas
 // separate values, and text that another convention would read otherwise
@@ -55,10 +46,10 @@ std::string too_long(std::string_view start);
 // Splits text into numbers as it arrives, in pieces of any size: a number
 // cut between two pieces is joined again. Positions in messages are lines
 // and columns of characters, counted from 1.
-class text_reader {
+class list_reader {
 public:
     // Messages name `place` (an argument, say) instead of a line, if given.
-    text_reader(std::vector<double>& values, input_notes& notes, text_format format = {},
+    list_reader(std::vector<double>& values, input_notes& notes, text_format format = {},
                 std::string place = {});
 
     // False at the first bad number; error() then says which and where.
@@ -130,48 +121,6 @@ private:
     std::string error_;
 };
 
-// What Excel's "CSV UTF-8" and Notepad put first, and readers pass over.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-// How much a reader takes from a stream at a time.
-inline constexpr std::size_t piece_size = 1 << 16;
-
-// What a reader calls between the pieces of a stream.
-struct reading_hooks {
-    // Takes the values read so far and empties the vector: a stream read
-    // with one is never held whole.
-    std::function<void(std::vector<double>&)> drain;
-    // The bytes of the stream read so far.
-    std::function<void(std::size_t)> progress;
-
-    void after_piece(std::vector<double>& values, std::size_t bytes) const {
-        if (drain) drain(values);
-        if (progress) progress(bytes);
-    }
-};
-
-// Feeds a whole stream to a reader of text (feed, finish, error) a piece at
-// a time, after the `start` already read, a byte order mark at its start
-// passed over; the message of the first failure, if any.
-template <class Reader>
-std::optional<std::string> read_pieces(Reader& reader, std::FILE* stream, std::string_view start,
-                                       std::vector<double>& values, const reading_hooks& hooks) {
-    if (start.starts_with(byte_order_mark)) start.remove_prefix(byte_order_mark.size());
-    if (!start.empty() && !reader.feed(start)) return reader.error();
-    std::size_t bytes = start.size();
-    std::vector<char> piece(piece_size);
-    // Not read again once it ended: a terminal would wait for a second end.
-    while (std::feof(stream) == 0 && std::ferror(stream) == 0) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), stream);
-        if (got > 0 && !reader.feed({piece.data(), got})) return reader.error();
-        bytes += got;
-        hooks.after_piece(values, bytes);
-    }
-    if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
-    if (!reader.finish()) return reader.error();
-    return std::nullopt;
-}
-
 // Reads a whole stream of text, after the `start` already read from it. On
 // failure the message (without the program's name) is returned, and nothing
 // is added to `values` that a caller should use.
@@ -191,21 +140,6 @@ std::optional<std::string> read_binary(std::FILE* stream, std::string_view start
 // Why `token`, read as `n`, is not a value.
 std::string number_problem(const number& n, std::string_view token);
 std::string too_many_values();
-
-// The notes for a value that is neither normal nor zero: subnormal,
-// infinite or NaN.
-void note_unusual_value(double x, input_notes& notes);
-
-// The notes for a value. Inline: every value read is asked, and nearly all
-// are normal or zero, which have none. Only a zero, a subnormal, an
-// infinity or a NaN has an exponent field of all zeros or all ones, so one
-// test of it passes every other value.
-inline void note_value(double x, input_notes& notes) {
-    constexpr std::uint64_t exponent_field = 0x7FF;
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    const std::uint64_t biased = (bits >> 52) & exponent_field;
-    if (biased - 1 >= exponent_field - 1 && (bits << 1) != 0) note_unusual_value(x, notes);
-}
 
 // Adds a value read from `text` to `values` and its notes; false when there
 // are max_values already. Inline: the reader calls it for every number.

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "input/input.h"
-#include "input/source.h"
+#include "input/list_reader.h"
+#include "input/stream.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using namespace std::literals;
 std::vector<double> read_in_pieces(std::string_view text, std::size_t size, input_notes& notes,
                                    std::string* error = nullptr, text_format format = {}) {
     std::vector<double> values;
-    text_reader reader(values, notes, format);
+    list_reader reader(values, notes, format);
     bool ok = true;
     for (std::size_t i = 0; ok && i < text.size(); i += size)
         ok = reader.feed(text.substr(i, size));
@@ -275,7 +275,7 @@ TEST(TextInput, WideEncodingsNamed) {
                 request.column.emplace();
                 request.column->index = 1;
             }
-            const auto error = read_input(file, request, values, notes, warning);
+            const auto error = read_stream(file, request, values, notes, warning);
             std::fclose(file);
             ASSERT_TRUE(error) << text;
             EXPECT_EQ(error->find("line 1, column 1: the text is"), 0u) << *error;
@@ -298,7 +298,7 @@ TEST(TextInput, ByteOrderMarkAndMinusSign) {
     std::vector<double> values;
     input_notes notes;
     std::string warning;
-    EXPECT_EQ(read_input(file, {}, values, notes, warning), std::nullopt);
+    EXPECT_EQ(read_stream(file, {}, values, notes, warning), std::nullopt);
     std::fclose(file);
     EXPECT_EQ(values, (std::vector<double>{1.5, -10}));
     for (const std::size_t size : {1u, 2u, 100u}) {
@@ -313,7 +313,7 @@ TEST(TextInput, ByteOrderMarkAndMinusSign) {
 TEST(TextInput, ArgumentsNamedByPlace) {
     std::vector<double> values;
     input_notes notes;
-    text_reader reader(values, notes, {}, "argument 3");
+    list_reader reader(values, notes, {}, "argument 3");
     EXPECT_FALSE(reader.feed("1,abc") && reader.finish());
     EXPECT_EQ(reader.error(), "argument 3, column 3: 'abc' is not a number");
 }
