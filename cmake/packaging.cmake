@@ -90,8 +90,21 @@ else()
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/doc/changelog
             -DOUTPUT=${doc_dir}/changelog.gz -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
         DEPENDS doc/changelog cmake/gzip_doc.cmake)
-    add_custom_target(sumorder_docs ALL
-        DEPENDS ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz ${doc_dir}/changelog.gz)
+    set(docs ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz ${doc_dir}/changelog.gz)
+    # bash's completion, as the program writes it: on a cross build, where
+    # the program's emulator is here.
+    if(NOT CMAKE_CROSSCOMPILING OR EXISTS "${CMAKE_CROSSCOMPILING_EMULATOR}")
+        add_custom_command(OUTPUT ${doc_dir}/sumprobe.bash
+            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sumprobe>
+                "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" -DOUTPUT=${doc_dir}/sumprobe.bash
+                -P ${PROJECT_SOURCE_DIR}/cmake/completion.cmake
+            DEPENDS sumprobe cmake/completion.cmake
+            COMMENT "Writing bash's completion of sumprobe")
+        list(APPEND docs ${doc_dir}/sumprobe.bash)
+        install(FILES ${doc_dir}/sumprobe.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME sumprobe)
+    endif()
+    add_custom_target(sumorder_docs ALL DEPENDS ${docs})
 
     install(FILES ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # The copyright file in Debian's machine-readable format.

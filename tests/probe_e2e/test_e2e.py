@@ -4,6 +4,7 @@ refuses. The environment is read by probe.py."""
 import math
 import os
 import random
+import re
 import struct
 import subprocess
 import tempfile
@@ -127,6 +128,68 @@ class Report(unittest.TestCase):
         version = run(["--version"])
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
+
+
+# The script bash sources, run as bash runs it on a key: without
+# bash-completion's helpers, and with them where Debian's bash-completion is
+# installed, which joins the words that a '=' or ':' would split.
+@unittest.skipUnless(NATIVE, "a script for this machine's bash")
+class Completion(unittest.TestCase):
+    HELPERS = "/usr/share/bash-completion/bash_completion"
+
+    def completions(self, words, helpers=False, line=None):
+        """COMPREPLY for the words bash split the line into, the cursor at its end."""
+        script = run(["--completion", "bash"])
+        self.assertEqual(script.returncode, 0, script.stderr)
+        with tempfile.NamedTemporaryFile("wb", suffix=".bash") as file:
+            file.write(script.stdout)
+            file.flush()
+            setup = f". {self.HELPERS}; " if helpers else ""
+            line = subprocess.run(
+                ["bash", "-c", setup + '. "$1"; COMP_LINE=$2; COMP_WORDS=("${@:3}"); '
+                 'COMP_CWORD=$(($# - 3)); COMP_POINT=${#COMP_LINE}; _sumprobe; '
+                 'printf "%s\\n" "${COMPREPLY[@]}"', "bash", file.name, line or " ".join(words),
+                 *words],
+                capture_output=True, text=True, timeout=60, check=True).stdout
+        return [word for word in line.split("\n") if word]
+
+    def test_options_and_names(self):
+        cases = [
+            (["sumprobe", "--js"], ["--json"]),
+            (["sumprobe", "--config", "given/xmm/re"], ["given/xmm/recursive"]),
+            # After the last comma of a list.
+            (["sumprobe", "--config", "given/xmm/kahan,abs-descending/x87-6"],
+             ["given/xmm/kahan,abs-descending/x87-64/recursive",
+              "given/xmm/kahan,abs-descending/x87-64-spill/recursive"]),
+            (["sumprobe", "--diff", "given/xmm/recursive", "given/x87-6"],
+             ["given/x87-64/recursive", "given/x87-64-spill/recursive"]),
+            (["sumprobe", "--trace", "given/float/lanes:1"], ["given/float/lanes:16"]),
+            (["sumprobe", "--binary=f6"], ["--binary=f64", "--binary=f64be"]),
+            (["sumprobe", "--order", ""], ["all"]),
+            # A value of the person's own: nothing to offer.
+            (["sumprobe", "--match", "13"], []),
+        ]
+        for words, expected in cases:
+            with self.subTest(words=words):
+                self.assertEqual(self.completions(words), expected)
+        # Every option the help lists is offered.
+        offered = {word.rstrip("=") for word in self.completions(["sumprobe", "-"])}
+        listed = set()
+        for line in run(["--help"]).stdout.decode().splitlines():
+            listed.update(re.findall(r"^  (-\w), (--[\w-]+)|^      (--[\w-]+)", line))
+        listed = {name for names in listed for name in names if name}
+        self.assertTrue(listed, "no option in --help")
+        self.assertEqual(listed - offered, set())
+
+    @unittest.skipUnless(os.path.exists(HELPERS), "Debian's bash-completion is not installed")
+    def test_with_bash_completion(self):
+        # bash's own split, which the helpers join again.
+        self.assertEqual(self.completions(["sumprobe", "--binary", "=", "f3"], helpers=True,
+                                          line="sumprobe --binary=f3"),
+                         ["--binary=f32", "--binary=f32be"])
+        self.assertEqual(self.completions(["sumprobe", "--trace", "given/float/lanes", ":", "1"],
+                                          helpers=True, line="sumprobe --trace given/float/lanes:1"),
+                         ["16"])
 
 
 # Wine and its emulated machine write through Windows' runtime to Linux

@@ -35,8 +35,10 @@ using probe::name_of;
 using probe::parse_configuration;
 using probe::parsed_configuration;
 using probe::same_steps;
-// The rows of a report with none asked for.
+// The rows of a report with none asked for, and every configuration of the
+// fixed orders (what --match searches).
 using probe::default_configurations;
+using probe::every_fixed_configuration;
 // The names that make configurations: orders, units, lane counts and the
 // compiled loops.
 using probe::lane_counts;
@@ -49,10 +51,12 @@ using probe::unit_table;
 // sum of the numbers as written.
 using probe::binary_type;
 using probe::binary_type_named;
+using probe::binary_types;
 using probe::input_notes;
 using probe::input_request;
 using probe::reading_hooks;
 using probe::text_format;
+using probe::type_name;
 
 // The values of a whole stream as `request` reads it, or why they cannot be
 // read (without a file name: the caller knows it). `warning` says where the

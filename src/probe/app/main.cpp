@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         return fail(parsed.usage ? parsed.error + " (see sumprobe --help)" : parsed.error);
     const options& opts = *parsed.opts;
     if (opts.help) return write_answer(help_text());
+    if (opts.completion) return write_answer(bash_completion());
     if (opts.version) return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n");
 
     // CSV's records end in CRLF as written; a text-mode stream would double the CR.

@@ -185,6 +185,12 @@ result help(parse_state& s, std::string_view, given_values) {
     return std::nullopt;
 }
 
+result completion(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || given[0] != "bash") return "option '--completion' takes 'bash'";
+    s.opts.completion = true;
+    return std::nullopt;
+}
+
 result version(parse_state& s, std::string_view, given_values) {
     s.opts.version = true;
     return std::nullopt;
@@ -241,6 +247,10 @@ constexpr std::array options_table = {
                 diff},
     option_spec{"--help", "-h", takes::nothing, "", "show this help and exit", help},
     option_spec{"--version", "", takes::nothing, "", "show the version and exit", version},
+    option_spec{"--completion", "", takes::value, "bash",
+                "write bash's completion of the options and of the\n"
+                "configurations' names: . <(sumprobe --completion bash)",
+                completion},
 };
 
 const option_spec* spec_named(std::string_view name) {
@@ -371,7 +381,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         if (auto error = spec->apply(s, name, given)) return failure(std::move(*error));
     }
     // Asked before anything else is checked.
-    if (s.opts.help || s.opts.version) return {s.opts, {}};
+    if (s.opts.help || s.opts.version || s.opts.completion) return {s.opts, {}};
     if (auto error = cross_checks(s)) return failure(std::move(*error));
     options& opts = s.opts;
     opts.asked = !opts.matches.empty() ? question::match

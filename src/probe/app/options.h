@@ -22,6 +22,7 @@ enum class question { report, match, every_order, trace, diff };
 struct options {
     bool help = false;
     bool version = false;
+    bool completion = false;  // --completion bash
     output_format format = output_format::text;
     input_request input;                 // --binary[=TYPE], and how text is split
     std::optional<std::string> file;     // "-" is standard input
@@ -71,5 +72,9 @@ std::span<const option_spec> option_table();
 // The help, with the options from the table and the orders, units and
 // methods from their own tables (help.cpp).
 std::string help_text();
+
+// A bash script that completes the options and the configurations' names
+// (completion.cpp).
+std::string bash_completion();
 
 }  // namespace probe

@@ -33,12 +33,13 @@ inline constexpr std::string_view type_name(binary_type type) {
     return {};
 }
 
+inline constexpr std::array binary_types = {binary_type::f64, binary_type::f32, binary_type::f64be,
+                                            binary_type::f32be};
+
 inline constexpr std::optional<binary_type> binary_type_named(std::string_view name) {
-    constexpr std::array types = {binary_type::f64, binary_type::f32, binary_type::f64be,
-                                  binary_type::f32be};
-    const auto* found = std::find_if(types.begin(), types.end(),
+    const auto* found = std::find_if(binary_types.begin(), binary_types.end(),
                                      [name](binary_type type) { return name == type_name(type); });
-    if (found == types.end()) return std::nullopt;
+    if (found == binary_types.end()) return std::nullopt;
     return *found;
 }
 

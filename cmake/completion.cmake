@@ -1,0 +1,8 @@
+# Writes bash's completion of sumprobe as the program itself writes it.
+#   cmake -DPROGRAM=... [-DRUNNER=...] -DOUTPUT=... -P completion.cmake
+execute_process(COMMAND ${RUNNER} ${PROGRAM} --completion bash
+    OUTPUT_FILE ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(REMOVE ${OUTPUT})
+    message(FATAL_ERROR "sumprobe --completion bash: ${status}")
+endif()
