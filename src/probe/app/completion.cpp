@@ -1,6 +1,8 @@
 // --completion bash: bash's completion of the options from their table, and
 // of the configurations' names that --config, --trace and --diff take.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "api/sumprobe.h"
 #include "app/options.h"
@@ -38,11 +40,12 @@ std::string bash_completion() {
             }
         }
     }
-    std::vector<std::string> configurations;
-    for (const configuration& c : sumprobe::every_fixed_configuration())
-        configurations.push_back(sumprobe::name_of(c));
-    std::vector<std::string> types;
-    for (const binary_type type : sumprobe::binary_types) types.emplace_back(type_name(type));
+    const std::vector<configuration> every = sumprobe::every_fixed_configuration();
+    std::vector<std::string> configurations(every.size());
+    std::transform(every.begin(), every.end(), configurations.begin(), sumprobe::name_of);
+    std::vector<std::string> types(sumprobe::binary_types.size());
+    std::transform(sumprobe::binary_types.begin(), sumprobe::binary_types.end(), types.begin(),
+                   [](binary_type type) { return std::string(sumprobe::type_name(type)); });
 
     const auto alternatives = [](const std::vector<std::string>& names) {
         std::string text;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/configuration.h"
+#include "probe/configurations.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ using namespace probe;
 using pairs = std::vector<std::array<std::size_t, 2>>;
 using rows = std::vector<std::size_t>;
 
-std::vector<configuration> named(std::initializer_list<std::string_view> names) {
-    std::vector<configuration> configs(names.size());
-    std::transform(names.begin(), names.end(), configs.begin(),
-                   [](std::string_view name) { return *parse_configuration(name).config; });
-    return configs;
-}
+using probe::test_values::named;
 
 // Each row is in exactly one place of the plan.
 void expect_each_row_once(const analysis_plan& plan, std::size_t count) {

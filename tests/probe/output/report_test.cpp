@@ -14,16 +14,13 @@
 #include "core/analysis.h"
 #include "core/configuration.h"
 #include "input/notes.h"
+#include "probe/configurations.h"
 
 namespace {
 
 using namespace probe;
 
-std::vector<configuration> named(std::initializer_list<std::string_view> names) {
-    std::vector<configuration> configs;
-    for (const std::string_view name : names) configs.push_back(*parse_configuration(name).config);
-    return configs;
-}
+using probe::test_values::named;
 
 // The table's line that starts with `first`, its runs of blanks folded.
 std::string line_of(const std::string& text, const std::string& first) {
