@@ -1,6 +1,8 @@
-// Values that test sorting and summing at their edges.
+// Values that test sorting and summing at their edges, and what checks a
+// sort of them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +37,19 @@ inline std::vector<double> awkward_values(std::size_t count, std::uint64_t seed)
     const double specials[] = {0.0,          -0.0,          HUGE_VAL,      -HUGE_VAL,
                                std::nan(""), -std::nan(""), std::nan("7"), -std::nan("7")};
     v.insert(v.end(), std::begin(specials), std::end(specials));
+    return v;
+}
+
+inline std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+    std::vector<std::uint64_t> bits(v.size());
+    std::transform(v.begin(), v.end(), bits.begin(),
+                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
+    return bits;
+}
+
+// The values sorted by a comparison sort on `key`, to check a faster sort.
+inline std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
+    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
     return v;
 }
 

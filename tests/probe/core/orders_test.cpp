@@ -19,6 +19,8 @@ namespace {
 
 using namespace probe;
 using probe::test_values::awkward_values;
+using probe::test_values::bits_of;
+using probe::test_values::sorted_by;
 
 std::vector<double> arranged(order_kind order, std::vector<double> values, std::uint64_t seed = 0) {
     arrange_in_place(order, seed, values);
@@ -49,18 +51,6 @@ TEST(Orders, NaNsSortToTheEnds) {
     EXPECT_EQ(ascending[1], -infinity);
     EXPECT_EQ(ascending[2], 1.0);
     EXPECT_TRUE(std::isnan(ascending[3]) && !std::signbit(ascending[3]));
-}
-
-std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
-    std::vector<std::uint64_t> bits(v.size());
-    std::transform(v.begin(), v.end(), bits.begin(),
-                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
-    return bits;
-}
-
-std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
-    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
-    return v;
 }
 
 TEST(Orders, RadixSortAndSortedOrdersAgreeWithComparisonSorts) {

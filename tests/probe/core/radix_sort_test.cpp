@@ -17,18 +17,8 @@ namespace {
 
 using namespace probe;
 using probe::test_values::awkward_values;
-
-std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
-    std::vector<std::uint64_t> bits(v.size());
-    std::transform(v.begin(), v.end(), bits.begin(),
-                   [](double x) { return std::bit_cast<std::uint64_t>(x); });
-    return bits;
-}
-
-std::vector<double> sorted_by(std::vector<double> v, std::uint64_t (*key)(double)) {
-    std::stable_sort(v.begin(), v.end(), [key](double a, double b) { return key(a) < key(b); });
-    return v;
-}
+using probe::test_values::bits_of;
+using probe::test_values::sorted_by;
 
 std::vector<double> sorted(std::vector<double> v, std::uint64_t (*key)(double),
                            double (*value_of_key)(std::uint64_t)) {
