@@ -1,5 +1,9 @@
 #include "api/sumprobe.h"
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 #include "core/evaluate.h"
 #include "core/exact_sum.h"
 #include "core/orders.h"
@@ -13,6 +17,18 @@ std::optional<std::string> read_stream(std::FILE* stream, const input_request& r
                                        std::vector<double>& values, input_notes& notes,
                                        std::string& warning, const reading_hooks& hooks) {
     return probe::read_stream(stream, request, values, notes, warning, hooks);
+}
+
+std::optional<std::string> read_bytes(std::string_view bytes, const input_request& request,
+                                      std::vector<double>& values, input_notes& notes,
+                                      std::string& warning) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    if (!file) return std::string("cannot make a temporary file: ") + std::strerror(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0)
+        return std::string("cannot write a temporary file: ") + std::strerror(errno);
+    std::rewind(file.get());
+    return probe::read_stream(file.get(), request, values, notes, warning);
 }
 
 std::optional<std::string> read_text(std::string_view text, const text_format& format,

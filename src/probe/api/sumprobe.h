@@ -65,13 +65,20 @@ std::optional<std::string> read_stream(std::FILE* stream, const input_request& r
                                        std::vector<double>& values, input_notes& notes,
                                        std::string& warning, const reading_hooks& hooks = {});
 
+// The same of bytes held in memory, through std::tmpfile, since the readers
+// take a stream (on Windows the C runtime makes it in the drive's root).
+std::optional<std::string> read_bytes(std::string_view bytes, const input_request& request,
+                                      std::vector<double>& values, input_notes& notes,
+                                      std::string& warning);
+
 // The values of one text, a command-line argument say; messages name
 // `place` in place of a line.
 std::optional<std::string> read_text(std::string_view text, const text_format& format,
                                      std::string place, std::vector<double>& values,
                                      input_notes& notes);
 
-// The correctly rounded sum of the values.
+// The correctly rounded sum of the values. The decimal sum of the numbers
+// as written, where they were decimal text, is the notes' (notes.decimal).
 double exact_sum(std::span<const double> values);
 
 // What one configuration gives: the values arranged in its order and summed
@@ -113,12 +120,15 @@ using probe::unit_orders;
 std::vector<unit_orders> every_order(std::span<const double> values);
 
 // Traces. A recursive configuration is one chain of additions: a tracer
-// gives its steps one at a time, with each step's exact error. Pairwise,
+// gives its steps one at a time, with each step's exact error, and
+// first_difference the step where two such chains' running sums part. Pairwise,
 // lanes:K and the compiled loops are traced one rounding operation at a
 // time (operation_trace.h). Two configurations' errors are compared step by
 // step (error_comparison.h).
 using probe::compare_errors;
 using probe::error_comparison;
+using probe::first_difference;
+using probe::operation_step;
 using probe::trace_operations;
 using probe::trace_step;
 using probe::traceable;

@@ -44,6 +44,21 @@ TEST(Library, ReadsAStreamWithItsNotes) {
     EXPECT_EQ(notes.decimal.result()->text, "3.3");
     EXPECT_EQ(notes.decimal.result()->rounded, 3.3);
 
+    // Bytes in memory, read as a file of them is: here a .npy header and two values.
+    std::string npy = "\x93NUMPY\x01";
+    npy += '\0';
+    std::string header = "{'descr': '<f8', 'fortran_order': False, 'shape': (2,), }";
+    header.append(128 - 10 - header.size() - 1, ' ');  // the data starts at byte 128
+    header += '\n';
+    npy += static_cast<char>(header.size());
+    npy += '\0';
+    npy += header;
+    for (const double x : {0.5, -0.25}) npy.append(reinterpret_cast<const char*>(&x), sizeof x);
+    std::vector<double> from_bytes;
+    sumprobe::input_notes bytes_notes;
+    ASSERT_FALSE(sumprobe::read_bytes(npy, {}, from_bytes, bytes_notes, warning));
+    EXPECT_EQ(from_bytes, (std::vector<double>{0.5, -0.25}));
+
     std::vector<double> argument;
     sumprobe::input_notes argument_notes;
     const auto refused = sumprobe::read_text("1 x", {}, "argument 1", argument, argument_notes);
