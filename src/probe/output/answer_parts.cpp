@@ -1,0 +1,57 @@
+#include "output/answer_parts.h"
+
+#include "output/text.h"
+
+namespace probe::answer_parts {
+
+std::string unit_name(unit_kind unit) { return std::string(facts_of(unit).name); }
+
+std::string positions_text(const std::vector<std::size_t>& positions) {
+    std::string text;
+    for (const std::size_t p : positions) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(p);
+    }
+    return text;
+}
+
+std::string value_text(double x) { return shortest_decimal(x) + " = " + hexadecimal(x); }
+
+std::string error_text(bool has_error, const wide_integer& error) {
+    return has_error ? hexadecimal(error) : std::string(1, '-');
+}
+
+std::string error_json(bool has_error, const wide_integer& error) {
+    return has_error ? hexadecimal(error) : std::string("nan");
+}
+
+std::string added(const trace_step& s) {
+    std::string text = shortest_decimal(s.addend);
+    text += " (";
+    text += std::to_string(s.position);
+    text += ')';
+    return text;
+}
+
+std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
+    return {std::to_string(number),
+            std::to_string(s.position),
+            shortest_decimal(s.addend),
+            hexadecimal(t.unit(), s.sum),
+            error_text(s.has_error, s.error),
+            error_text(s.has_accumulated, s.accumulated),
+            label_text(s.labels)};
+}
+
+json step_json(const tracer& t, std::size_t number, const trace_step& s) {
+    return {{"step", number},
+            {"position", s.position},
+            {"addend", number_json(s.addend)},
+            {"sum", hexadecimal(t.unit(), s.sum)},
+            {"sum_decimal", shortest_decimal(s.sum_value)},
+            {"error", error_json(s.has_error, s.error)},
+            {"accumulated", error_json(s.has_accumulated, s.accumulated)},
+            {"labels", json(label_list(s.labels))}};
+}
+
+}  // namespace probe::answer_parts

@@ -1,0 +1,31 @@
+// What the answers share: how a value, a unit, positions, a step's exact
+// error and its addend are written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/trace.h"
+#include "core/units.h"
+#include "core/wide_integer.h"
+#include "output/json.h"
+
+namespace probe::answer_parts {
+
+std::string unit_name(unit_kind unit);
+std::string positions_text(const std::vector<std::size_t>& positions);
+std::string value_text(double x);
+// A step's error as the trace writes it: exact hexadecimal, or '-' where it
+// has none.
+std::string error_text(bool has_error, const wide_integer& error);
+// In JSON, "nan": the one form of every measure that has no finite value.
+std::string error_json(bool has_error, const wide_integer& error);
+// The addend of a step and, in brackets, its input position.
+std::string added(const trace_step& s);
+
+// A trace step's cells in a table, and the step in JSON.
+std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s);
+json step_json(const tracer& t, std::size_t number, const trace_step& s);
+
+}  // namespace probe::answer_parts

@@ -1,0 +1,182 @@
+// Two traces side by side up to where they part, and two configurations'
+// errors compared, as text and JSON.
+#include "output/answers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "common/quoted.h"
+#include "core/orders.h"
+#include "core/ulps.h"
+#include "output/answer_parts.h"
+#include "output/json.h"
+#include "output/text.h"
+
+namespace probe {
+
+using namespace answer_parts;
+
+namespace {
+
+const std::vector<std::string> diff_header = {"step", "A adds", "A running sum", "B adds",
+                                              "B running sum"};
+
+// What every walk of a diff shares: each order, arranged once, the first
+// step where the sums part, and the steps shown, up to that one or all.
+struct walk {
+    walk(const configuration& a, const configuration& b, std::span<const double> values)
+        : a_order(a.order, a.seed, values),
+          b_order(b.order, b.seed, values),
+          first(first_difference(a, a_order, b, b_order, values)),
+          shown(first == 0 ? values.size() : first) {}
+
+    order_positions a_order;
+    order_positions b_order;
+    std::size_t first;
+    std::size_t shown;
+};
+
+std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const tracer& b,
+                                    const trace_step& y, std::size_t number) {
+    return {std::to_string(number), added(x), hexadecimal(a.unit(), x.sum), added(y),
+            hexadecimal(b.unit(), y.sum)};
+}
+
+}  // namespace
+
+namespace {
+
+// "5 steps: the largest error at step 4, adding 130 (4): -0x1.04p+7"
+std::string largest_text(const error_summary& s) {
+    const std::string noun = s.tree ? "operation" : "step";
+    std::string text = std::to_string(s.count) + " " + noun + (s.count == 1 ? "" : "s") + ": ";
+    if (s.largest == 0) return text + "every one exact";
+    text += "the largest error at " + noun + " " + std::to_string(s.largest) + ", ";
+    if (s.tree) {
+        const operation_step& op = s.largest_operation;
+        text += op.enters ? hexadecimal(op.a) + " entering"
+                          : hexadecimal(op.a) + " + " + hexadecimal(op.b);
+        return text + ": " + hexadecimal(op.error);
+    }
+    return text + "adding " + added(s.largest_step) + ": " + hexadecimal(s.largest_step.error);
+}
+
+json largest_json(const error_summary& s) {
+    json doc = {{"count", s.count},
+                {"result", number_json(s.result)},
+                {"error", error_json(s.has_total, s.total)}};
+    if (s.largest == 0) {
+        doc["largest"] = nullptr;
+        return doc;
+    }
+    json largest = {{"step", s.largest}};
+    if (s.tree) {
+        const operation_step& op = s.largest_operation;
+        json operands = json::array({hexadecimal(op.a)});
+        if (!op.enters) operands.push_back(hexadecimal(op.b));
+        largest["operands"] = operands;
+        largest["error"] = hexadecimal(op.error);
+    } else {
+        largest["position"] = s.largest_step.position;
+        largest["addend"] = number_json(s.largest_step.addend);
+        largest["error"] = hexadecimal(s.largest_step.error);
+    }
+    doc["largest"] = largest;
+    return doc;
+}
+
+}  // namespace
+
+void write_error_diff_text(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out) {
+    const error_comparison c = compare_errors(a, b, values);
+    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
+    out.write("A, " + largest_text(c.a) + "\n");
+    out.write("B, " + largest_text(c.b) + "\n");
+    if (c.stepwise) {
+        out.write(c.parted_for_good
+                      ? "their accumulated errors never agree again from step " +
+                            std::to_string(*c.parted_for_good) + "\n"
+                      : std::string("their accumulated errors agree after the last step\n"));
+    }
+    out.write("A gives " + value_text(c.a.result) + ", an error of " +
+              error_text(c.a.has_total, c.a.total) + "\n");
+    out.write("B gives " + value_text(c.b.result) + ", an error of " +
+              error_text(c.b.has_total, c.b.total) + "\n");
+}
+
+void write_error_diff_json(const configuration& a, const configuration& b,
+                           std::span<const double> values, sink& out) {
+    const error_comparison c = compare_errors(a, b, values);
+    json doc = {{"a", name_of(a)},
+                {"b", name_of(b)},
+                {"a_errors", largest_json(c.a)},
+                {"b_errors", largest_json(c.b)}};
+    if (c.stepwise) {
+        doc["parted_for_good"] = c.parted_for_good ? json(*c.parted_for_good) : json(nullptr);
+    }
+    out.write(doc.dump(2) + "\n");
+}
+
+void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out) {
+    const walk w(a, b, values);
+    table_layout layout;
+    layout.measure(diff_header);
+    trace_step x;
+    trace_step y;
+    {
+        tracer ta(a, values, w.a_order);
+        tracer tb(b, values, w.b_order);
+        for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
+            layout.measure(diff_cells(ta, x, tb, y, k));
+    }
+    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
+    out.write(layout.line(diff_header));
+    tracer ta(a, values, w.a_order);
+    tracer tb(b, values, w.b_order);
+    for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
+        out.write(layout.line(diff_cells(ta, x, tb, y, k)));
+    out.write("\n");
+    if (w.first == 0) {
+        out.write(
+            "the running sums agree at every step: the final rounding alone explains any "
+            "difference\n");
+    } else {
+        // x and y are the steps where the sums part.
+        const std::string labels_a = label_text(x.labels);
+        const std::string labels_b = label_text(y.labels);
+        out.write("first difference at step " + std::to_string(w.first) + "\n");
+        out.write("  A: " + (labels_a.empty() ? std::string("exact") : labels_a) + "\n");
+        out.write("  B: " + (labels_b.empty() ? std::string("exact") : labels_b) + "\n");
+    }
+    ta.finish();
+    tb.finish();
+    out.write("A gives " + value_text(ta.result()) + "\nB gives " + value_text(tb.result()) + "\n");
+}
+
+void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out) {
+    const walk w(a, b, values);
+    json_writer doc(out);
+    doc.member("a", name_of(a));
+    doc.member("b", name_of(b));
+    doc.begin_array("steps");
+    tracer ta(a, values, w.a_order);
+    tracer tb(b, values, w.b_order);
+    trace_step x;
+    trace_step y;
+    for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k) {
+        doc.element({{"step", k}, {"a", step_json(ta, k, x)}, {"b", step_json(tb, k, y)}});
+    }
+    doc.end_array();
+    doc.member("first_difference", w.first == 0 ? json(nullptr) : json(w.first));
+    ta.finish();
+    tb.finish();
+    doc.member("a_result", number_json(ta.result()));
+    doc.member("b_result", number_json(tb.result()));
+    doc.end();
+}
+
+}  // namespace probe

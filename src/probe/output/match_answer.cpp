@@ -1,0 +1,110 @@
+// Which configurations give a value, as text and JSON.
+#include "output/answers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "common/quoted.h"
+#include "core/orders.h"
+#include "core/ulps.h"
+#include "output/answer_parts.h"
+#include "output/json.h"
+#include "output/text.h"
+
+namespace probe {
+
+using namespace answer_parts;
+
+std::string match_text(const std::vector<match_result>& matches) {
+    std::string out;
+    for (const match_result& m : matches) {
+        if (!out.empty()) out += "\n";
+        if (!m.matched()) {
+            out += value_text(m.value) + ": no configuration gives it; the nearest:\n";
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& [config, result] : m.nearest) {
+                const scaled error = error_in_ulps(result, m.value);
+                rows.push_back({"  " + name_of(config), shortest_decimal(result),
+                                scaled_to_text(std::fabs(error.d), error.scale) + " ulp away"});
+            }
+            out += table(rows);
+            continue;
+        }
+        const auto orders_line = [](const unit_match& u) {
+            return "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
+                   " orders on " + unit_name(u.unit) + ", for one positions " +
+                   positions_text(u.result.example);
+        };
+        out += value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
+        for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        for (const unit_match& u : m.orders) out += orders_line(u) + "\n";
+        if (m.printed_configs.empty() && m.printed_orders.empty()) continue;
+        out += "printed with " + describe(*m.printed) + " as " + probe::quoted(m.printed->text) +
+               ", by\n";
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& [config, result] : m.printed_configs)
+            rows.push_back({"  " + name_of(config), value_text(result)});
+        out += table(rows);
+        for (const unit_match& u : m.printed_orders)
+            out += orders_line(u) + ", giving " + value_text(u.result.value) + "\n";
+    }
+    return out;
+}
+
+std::string match_json(const std::vector<match_result>& matches) {
+    json doc = json::array();
+    for (const match_result& m : matches) {
+        json entry = {{"value", number_json(m.value)}, {"matched", m.matched()}};
+        json configs = json::array();
+        std::transform(m.configs.begin(), m.configs.end(), std::back_inserter(configs), name_of);
+        entry["configurations"] = configs;
+        json orders = json::array();
+        for (const unit_match& u : m.orders) {
+            // cppcheck-suppress useStlAlgorithm
+            orders.push_back({{"unit", unit_name(u.unit)},
+                              {"orders", u.result.orders},
+                              {"of", u.total},
+                              {"example", u.result.example}});
+        }
+        entry["orders"] = orders;
+        json nearest = json::array();
+        for (const auto& [config, result] : m.nearest) {
+            const scaled error = error_in_ulps(result, m.value);
+            nearest.push_back({{"configuration", name_of(config)},
+                               {"result", number_json(result)},
+                               {"ulps", measure_json(std::fabs(error.d), error.scale)}});
+        }
+        entry["nearest"] = nearest;
+        if (m.printed) {
+            entry["printed"] = {
+                {"style", m.printed->kind == printed_form::style::decimals ? "decimals"
+                                                                           : "significant digits"},
+                {"digits", m.printed->digits},
+                {"text", m.printed->text}};
+        } else {
+            entry["printed"] = nullptr;
+        }
+        json printed_configs = json::array();
+        for (const auto& [config, result] : m.printed_configs) {
+            // cppcheck-suppress useStlAlgorithm
+            printed_configs.push_back(
+                {{"configuration", name_of(config)}, {"result", number_json(result)}});
+        }
+        entry["printed_configurations"] = printed_configs;
+        json printed_orders = json::array();
+        for (const unit_match& u : m.printed_orders) {
+            // cppcheck-suppress useStlAlgorithm
+            printed_orders.push_back({{"unit", unit_name(u.unit)},
+                                      {"orders", u.result.orders},
+                                      {"of", u.total},
+                                      {"example", u.result.example},
+                                      {"result", number_json(u.result.value)}});
+        }
+        entry["printed_orders"] = printed_orders;
+        doc.push_back(entry);
+    }
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace probe

@@ -1,0 +1,195 @@
+// A trace, one step or one rounding operation a line, as text, JSON and CSV.
+#include "output/answers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "common/quoted.h"
+#include "core/orders.h"
+#include "core/ulps.h"
+#include "output/answer_parts.h"
+#include "output/json.h"
+#include "output/text.h"
+
+namespace probe {
+
+using namespace answer_parts;
+
+namespace {
+
+const std::vector<std::string> trace_header = {"step",  "position",    "addend", "running sum",
+                                               "error", "accumulated", "labels"};
+// A header as CSV names its columns, for pandas: "running_sum".
+std::vector<std::string> csv_names(std::vector<std::string> header) {
+    for (std::string& name : header) std::replace(name.begin(), name.end(), ' ', '_');
+    return header;
+}
+
+// "they carry 87.6% of the whole error", or why there is no share.
+std::string share_text(const worst_steps& w) {
+    if (!w.share)
+        return "their share of the whole error: - (a step has no error, or the whole is 0)";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.3g%%", *w.share * 100);
+    return std::string("they carry ") + buffer + " of the whole error";
+}
+
+}  // namespace
+
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst) {
+    const order_positions order(config.order, config.seed, values);
+    table_layout layout;
+    layout.measure(trace_header);
+    trace_step step;
+    if (worst != 0) {
+        tracer t(config, values, order);
+        const worst_steps w = worst_of(t, worst);
+        for (const auto& [k, s] : w.steps) layout.measure(step_cells(t, k, s));
+        out.write("trace of " + name_of(config) + ": the " + std::to_string(w.steps.size()) +
+                  (w.steps.size() == 1 ? " step" : " steps") + " with the largest errors\n\n");
+        out.write(layout.line(trace_header));
+        for (const auto& [k, s] : w.steps) out.write(layout.line(step_cells(t, k, s)));
+        // Appended: GCC 12 warns falsely on the chain of operator+ here.
+        std::string share(1, '\n');
+        share += share_text(w);
+        share += '\n';
+        out.write(share);
+        out.write("result: " + value_text(t.result()) + "\n");
+        return;
+    }
+    // Once to measure the columns, once to write them: constant memory.
+    tracer measured(config, values, order);
+    for (std::size_t k = 1; measured.next(step); ++k) layout.measure(step_cells(measured, k, step));
+
+    out.write("trace of " + name_of(config) + "\n\n");
+    out.write(layout.line(trace_header));
+    tracer t(config, values, order);
+    for (std::size_t k = 1; t.next(step); ++k) out.write(layout.line(step_cells(t, k, step)));
+    if (const auto last = t.last_rounding()) {
+        std::string text = "\nfinal rounding to binary64: " + hexadecimal(last->result) +
+                           ", error " + error_text(last->has_error, last->error);
+        if (last->labels != 0) text += ", " + label_text(last->labels);
+        out.write(text + "\n");
+    }
+    out.write("result: " + value_text(t.result()) + "\n");
+}
+
+void write_trace_json(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst) {
+    json_writer doc(out);
+    doc.member("configuration", name_of(config));
+    tracer t(config, values);
+    trace_step step;
+    if (worst != 0) {
+        const worst_steps w = worst_of(t, worst);
+        doc.begin_array("steps");
+        for (const auto& [k, s] : w.steps) doc.element(step_json(t, k, s));
+        doc.end_array();
+        doc.member("share", w.share ? measure_json(*w.share) : json("nan"));
+    } else {
+        doc.begin_array("steps");
+        for (std::size_t k = 1; t.next(step); ++k) doc.element(step_json(t, k, step));
+        doc.end_array();
+    }
+    if (const auto last = t.last_rounding()) {
+        doc.member("final_rounding", {{"result", hexadecimal(last->result)},
+                                      {"error", error_json(last->has_error, last->error)},
+                                      {"labels", json(label_list(last->labels))}});
+    }
+    doc.member("result", number_json(t.result()));
+    doc.end();
+}
+
+void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
+                     std::size_t worst) {
+    const auto fields = [](const tracer& t, std::size_t k, const trace_step& s) {
+        std::vector<std::string> f = step_cells(t, k, s);
+        f[4] = error_json(s.has_error, s.error);
+        f[5] = error_json(s.has_accumulated, s.accumulated);
+        return f;
+    };
+    out.write(csv_line(csv_names(trace_header)));
+    tracer t(config, values);
+    if (worst != 0) {
+        for (const auto& [k, s] : worst_of(t, worst).steps) out.write(csv_line(fields(t, k, s)));
+        return;
+    }
+    trace_step step;
+    for (std::size_t k = 1; t.next(step); ++k) out.write(csv_line(fields(t, k, step)));
+}
+
+namespace {
+
+// An operation's fields: its step, operands (one where a value enters), sum,
+// error, accumulated error and labels; missing errors as `none` says.
+std::vector<std::string> operation_cells(std::size_t number, const operation_step& s,
+                                         const std::string& none) {
+    const auto error = [&](bool has, const wide_integer& e) { return has ? hexadecimal(e) : none; };
+    return {std::to_string(number),
+            std::to_string(s.depth),
+            hexadecimal(s.a),
+            s.enters ? std::string("(enters)") : hexadecimal(s.b),
+            hexadecimal(s.sum),
+            error(s.has_error, s.error),
+            error(s.has_accumulated, s.accumulated),
+            label_text(s.labels)};
+}
+
+const std::vector<std::string> operations_header = {"step", "depth", "a",           "b",
+                                                    "sum",  "error", "accumulated", "labels"};
+
+}  // namespace
+
+void write_operations_text(const configuration& config, std::span<const double> values, sink& out) {
+    // Once to measure the columns, once to write them.
+    table_layout layout;
+    layout.measure(operations_header);
+    std::size_t count = 0;
+    trace_operations(config, values, [&](const operation_step& s) {
+        layout.measure(operation_cells(++count, s, "-"));
+    });
+    out.write("trace of " + name_of(config) + ": " + std::to_string(count) +
+              (count == 1 ? " rounding operation" : " rounding operations") +
+              ", in the order the method makes them\n\n");
+    out.write(layout.line(operations_header));
+    std::size_t k = 0;
+    const double result = trace_operations(config, values, [&](const operation_step& s) {
+        out.write(layout.line(operation_cells(++k, s, "-")));
+    });
+    out.write("result: " + value_text(result) + "\n");
+}
+
+void write_operations_json(const configuration& config, std::span<const double> values, sink& out) {
+    json_writer doc(out);
+    doc.member("configuration", name_of(config));
+    doc.begin_array("operations");
+    std::size_t k = 0;
+    const double result = trace_operations(config, values, [&](const operation_step& s) {
+        json operands = json::array({hexadecimal(s.a)});
+        if (!s.enters) operands.push_back(hexadecimal(s.b));
+        doc.element({{"step", ++k},
+                     {"depth", s.depth},
+                     {"operands", operands},
+                     {"sum", hexadecimal(s.sum)},
+                     {"error", error_json(s.has_error, s.error)},
+                     {"accumulated", error_json(s.has_accumulated, s.accumulated)},
+                     {"labels", json(label_list(s.labels))}});
+    });
+    doc.end_array();
+    doc.member("result", number_json(result));
+    doc.end();
+}
+
+void write_operations_csv(const configuration& config, std::span<const double> values, sink& out) {
+    out.write(csv_line(operations_header));
+    std::size_t k = 0;
+    trace_operations(config, values, [&](const operation_step& s) {
+        std::vector<std::string> f = operation_cells(++k, s, "nan");
+        if (s.enters) f[3].clear();
+        out.write(csv_line(f));
+    });
+}
+
+}  // namespace probe
