@@ -96,6 +96,13 @@ if [ -n "$wanted" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     install_packages test.sh $wanted || echo "== going on with what is here"
 fi
 
+# Unchanged sources are compiled once across targets and runs on this
+# machine where ccache is installed; paths under the checkout hash as
+# relative ones, so that another clone of it hits too.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
+fi
+
 start=$(date +%s)
 mkdir -p build
 # A fresh machine builds the emulated machine's image for minutes: it is
