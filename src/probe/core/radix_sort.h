@@ -19,7 +19,9 @@ void radix_sort_by_bits(std::span<double> values);
 // Sorts the values by key(x), an unsigned 64-bit integer from which
 // value_of_key gives the value back: each value is replaced by its key
 // once, rather than on every pass, and the key by its value once sorted.
-// Inline, so that the keys are computed in the loops that need them.
+// Inline, with the keys as lambdas, so that they are computed in the loops
+// that need them and no value is returned through the x87 on i386, where
+// loading a signalling NaN quiets it.
 template <class Key, class ValueOfKey>
 void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
     std::transform(values.begin(), values.end(), values.begin(),

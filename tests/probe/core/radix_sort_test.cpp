@@ -20,9 +20,20 @@ using probe::test_values::awkward_values;
 using probe::test_values::bits_of;
 using probe::test_values::sorted_by;
 
-std::vector<double> sorted(std::vector<double> v, std::uint64_t (*key)(double),
-                           double (*value_of_key)(std::uint64_t)) {
-    radix_sort(v, key, value_of_key);
+// Sorted as the orders sort, the keys given as lambdas to inline: a value
+// returned from a function goes through the x87 on i386, which quiets a
+// signalling NaN.
+std::vector<double> ascending(std::vector<double> v) {
+    radix_sort(
+        v, [](double x) { return total_order_key(x); },
+        [](std::uint64_t k) { return value_of_total_order_key(k); });
+    return v;
+}
+
+std::vector<double> by_magnitude(std::vector<double> v) {
+    radix_sort(
+        v, [](double x) { return magnitude_key(x); },
+        [](std::uint64_t k) { return value_of_magnitude_key(k); });
     return v;
 }
 
@@ -31,12 +42,8 @@ std::vector<double> sorted(std::vector<double> v, std::uint64_t (*key)(double),
 TEST(RadixSort, EveryKindOfValue) {
     for (const std::size_t count : {0u, 1u, 2u, 17u, 4097u, 140000u, 2200000u}) {
         const std::vector<double> v = awkward_values(count, count + 5);
-        EXPECT_EQ(bits_of(sorted(v, total_order_key, value_of_total_order_key)),
-                  bits_of(sorted_by(v, total_order_key)))
-            << count;
-        EXPECT_EQ(bits_of(sorted(v, magnitude_key, value_of_magnitude_key)),
-                  bits_of(sorted_by(v, magnitude_key)))
-            << count;
+        EXPECT_EQ(bits_of(ascending(v)), bits_of(sorted_by(v, total_order_key))) << count;
+        EXPECT_EQ(bits_of(by_magnitude(v)), bits_of(sorted_by(v, magnitude_key))) << count;
     }
 }
 
@@ -67,12 +74,8 @@ TEST(RadixSort, ClusteredValues) {
             z = z * 6364136223846793005 + 1442695040888963407;
             x = c.value(z);
         }
-        EXPECT_EQ(bits_of(sorted(v, total_order_key, value_of_total_order_key)),
-                  bits_of(sorted_by(v, total_order_key)))
-            << c.name;
-        EXPECT_EQ(bits_of(sorted(v, magnitude_key, value_of_magnitude_key)),
-                  bits_of(sorted_by(v, magnitude_key)))
-            << c.name;
+        EXPECT_EQ(bits_of(ascending(v)), bits_of(sorted_by(v, total_order_key))) << c.name;
+        EXPECT_EQ(bits_of(by_magnitude(v)), bits_of(sorted_by(v, magnitude_key))) << c.name;
     }
 }
 
