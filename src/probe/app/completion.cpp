@@ -26,16 +26,17 @@ std::string bash_completion() {
     std::vector<std::string> taking_configurations;
     std::vector<std::string> taking_files;
     std::vector<std::string> taking_their_own;  // values only the person knows
-    for (const option_spec& spec : option_table()) {
-        for (const std::string_view name : {spec.short_name, spec.name}) {
+    for (const option_entry& entry : option_table()) {
+        for (const std::string_view name : {entry.short_name, entry.name}) {
             if (name.empty()) continue;
-            options.emplace_back(spec.arity == takes::attached ? std::string(name) + "="
-                                                               : std::string(name));
-            if (spec.shown == "FILE") {
+            options.emplace_back(entry.arity == takes::attached ? std::string(name) + "="
+                                                                : std::string(name));
+            if (entry.shown == "FILE") {
                 taking_files.emplace_back(name);
-            } else if (spec.shown == "LIST" || spec.shown == "CONFIG" || spec.shown == "A B") {
+            } else if (entry.shown == "LIST" || entry.shown == "CONFIG" || entry.shown == "A B") {
                 taking_configurations.emplace_back(name);
-            } else if (spec.arity == takes::value && spec.shown != "all" && spec.shown != "bash") {
+            } else if (entry.arity == takes::value && entry.shown != "all" &&
+                       entry.shown != "bash") {
                 taking_their_own.emplace_back(name);
             }
         }

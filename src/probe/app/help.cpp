@@ -12,22 +12,22 @@ namespace {
 constexpr std::size_t help_column = 21;
 
 // Built by appending: GCC 12 warns falsely on chains of operator+ here.
-std::string option_lines(const option_spec& spec) {
-    std::string text(spec.short_name.empty() ? 6 : 2, ' ');
-    if (!spec.short_name.empty()) {
-        text += spec.short_name;
+std::string option_lines(const option_entry& entry) {
+    std::string text(entry.short_name.empty() ? 6 : 2, ' ');
+    if (!entry.short_name.empty()) {
+        text += entry.short_name;
         text += ", ";
     }
-    text += spec.name;
-    if (!spec.shown.empty() && spec.arity != takes::attached) text += ' ';
-    text += spec.shown;
+    text += entry.name;
+    if (!entry.shown.empty() && entry.arity != takes::attached) text += ' ';
+    text += entry.shown;
     if (text.size() < help_column) {
         text.append(help_column - text.size(), ' ');
     } else {
         text += '\n';
         text.append(help_column, ' ');
     }
-    for (const char c : spec.help) {
+    for (const char c : entry.help) {
         text += c;
         if (c == '\n') text.append(help_column, ' ');
     }
@@ -39,7 +39,7 @@ std::string option_lines(const option_spec& spec) {
 
 std::string help_text() {
     std::string options;
-    for (const option_spec& spec : option_table()) options += option_lines(spec);
+    for (const option_entry& entry : option_table()) options += option_lines(entry);
     std::string orders;
     for (const std::string& order : sumprobe::order_name_list()) {
         // Wrapped to 80 columns after "Orders:  ".

@@ -198,67 +198,67 @@ result version(parse_state& s, std::string_view, given_values) {
 
 // In the order --help lists them.
 constexpr std::array options_table = {
-    option_spec{"--file", "-f", takes::value, "FILE",
-                "read the values from FILE ('-' is standard input)", file},
-    option_spec{"--binary", "", takes::attached, "[=TYPE]",
-                "read binary values as numpy's tofile writes them, of TYPE\n"
-                "f64 (the default), f32, f64be or f32be; a .npy file is\n"
-                "read by its header, with or without --binary",
-                binary},
-    option_spec{"--column", "", takes::value, "N|NAME",
-                "sum one column of a delimited table (CSV: quotes; lines\n"
-                "end in LF, CRLF or CR), counted from 1 or named by the\n"
-                "header line",
-                column},
-    option_spec{"--header", "", takes::nothing, "",
-                "the first line names the columns (implied by a NAME)", header},
-    option_spec{"--delimiter", "", takes::value, "C",
-                "the character between fields; else the first line's most\n"
-                "frequent of comma, semicolon and tab",
-                delimiter},
-    option_spec{"--decimal-comma", "", takes::nothing, "",
-                "read 1,5 as 1.5; semicolons, tabs and spaces separate\nvalues", decimal_comma},
-    option_spec{"--all-fields", "", takes::nothing, "",
-                "sum every field of lines of delimited fields (a table)", all_fields},
-    option_spec{"--skip-empty", "", takes::nothing, "",
-                "pass over empty fields (1,,3) rather than refuse them", skip_empty},
-    option_spec{"--config", "", takes::value, "LIST",
-                "the rows, as ORDER/UNIT/METHOD names separated by commas", config},
-    option_spec{"--json", "", takes::nothing, "", "write the report, or the answer below, as JSON",
-                json},
-    option_spec{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
-    option_spec{"--match", "", takes::value, "VALUE",
-                "list every configuration that gives VALUE (repeatable);\n"
-                "with at most 10 values every order of them is searched too.\n"
-                "A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
-                "also matches results that print as it",
-                match},
-    option_spec{"--order", "", takes::value, "all",
-                "every order of at most 16 values, on each unit", order},
-    option_spec{"--trace", "", takes::value, "CONFIG",
-                "the sum one addition a line, with each step's exact error\n"
-                "and the error accumulated up to it",
-                trace},
-    option_spec{"--worst", "", takes::value, "K",
-                "with --trace, the K steps with the largest errors", worst},
-    option_spec{"--diff", "", takes::two, "A B",
-                "two traces up to the first step where they part; of two\n"
-                "orders or methods, where each made its largest error",
-                diff},
-    option_spec{"--help", "-h", takes::nothing, "", "show this help and exit", help},
-    option_spec{"--version", "", takes::nothing, "", "show the version and exit", version},
-    option_spec{"--completion", "", takes::value, "bash",
-                "write bash's completion of the options and of the\n"
-                "configurations' names: . <(sumprobe --completion bash)",
-                completion},
+    option_entry{"--file", "-f", takes::value, "FILE",
+                 "read the values from FILE ('-' is standard input)", file},
+    option_entry{"--binary", "", takes::attached, "[=TYPE]",
+                 "read binary values as numpy's tofile writes them, of TYPE\n"
+                 "f64 (the default), f32, f64be or f32be; a .npy file is\n"
+                 "read by its header, with or without --binary",
+                 binary},
+    option_entry{"--column", "", takes::value, "N|NAME",
+                 "sum one column of a delimited table (CSV: quotes; lines\n"
+                 "end in LF, CRLF or CR), counted from 1 or named by the\n"
+                 "header line",
+                 column},
+    option_entry{"--header", "", takes::nothing, "",
+                 "the first line names the columns (implied by a NAME)", header},
+    option_entry{"--delimiter", "", takes::value, "C",
+                 "the character between fields; else the first line's most\n"
+                 "frequent of comma, semicolon and tab",
+                 delimiter},
+    option_entry{"--decimal-comma", "", takes::nothing, "",
+                 "read 1,5 as 1.5; semicolons, tabs and spaces separate\nvalues", decimal_comma},
+    option_entry{"--all-fields", "", takes::nothing, "",
+                 "sum every field of lines of delimited fields (a table)", all_fields},
+    option_entry{"--skip-empty", "", takes::nothing, "",
+                 "pass over empty fields (1,,3) rather than refuse them", skip_empty},
+    option_entry{"--config", "", takes::value, "LIST",
+                 "the rows, as ORDER/UNIT/METHOD names separated by commas", config},
+    option_entry{"--json", "", takes::nothing, "", "write the report, or the answer below, as JSON",
+                 json},
+    option_entry{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
+    option_entry{"--match", "", takes::value, "VALUE",
+                 "list every configuration that gives VALUE (repeatable);\n"
+                 "with at most 10 values every order of them is searched too.\n"
+                 "A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
+                 "also matches results that print as it",
+                 match},
+    option_entry{"--order", "", takes::value, "all",
+                 "every order of at most 16 values, on each unit", order},
+    option_entry{"--trace", "", takes::value, "CONFIG",
+                 "the sum one addition a line, with each step's exact error\n"
+                 "and the error accumulated up to it",
+                 trace},
+    option_entry{"--worst", "", takes::value, "K",
+                 "with --trace, the K steps with the largest errors", worst},
+    option_entry{"--diff", "", takes::two, "A B",
+                 "two traces up to the first step where they part; of two\n"
+                 "orders or methods, where each made its largest error",
+                 diff},
+    option_entry{"--help", "-h", takes::nothing, "", "show this help and exit", help},
+    option_entry{"--version", "", takes::nothing, "", "show the version and exit", version},
+    option_entry{"--completion", "", takes::value, "bash",
+                 "write bash's completion of the options and of the\n"
+                 "configurations' names: . <(sumprobe --completion bash)",
+                 completion},
 };
 
-const option_spec* spec_named(std::string_view name) {
-    const auto* spec =
-        std::find_if(options_table.begin(), options_table.end(), [name](const option_spec& option) {
+const option_entry* spec_named(std::string_view name) {
+    const auto* entry = std::find_if(
+        options_table.begin(), options_table.end(), [name](const option_entry& option) {
             return name == option.name || (!option.short_name.empty() && name == option.short_name);
         });
-    return spec == options_table.end() ? nullptr : spec;
+    return entry == options_table.end() ? nullptr : entry;
 }
 
 parsed_options failure(std::string message, bool usage = true) {
@@ -330,7 +330,7 @@ result traced_checks(const options& opts) {
 
 }  // namespace
 
-std::span<const option_spec> option_table() { return options_table; }
+std::span<const option_entry> option_table() { return options_table; }
 
 parsed_options parse_options(std::span<const std::string_view> args) {
     parse_state s;
@@ -354,10 +354,10 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                 attached = arg.substr(equals + 1);
             }
         }
-        const option_spec* spec = spec_named(name);
-        if (spec == nullptr) return failure("unknown option " + quoted(arg));
+        const option_entry* entry = spec_named(name);
+        if (entry == nullptr) return failure("unknown option " + quoted(arg));
         std::vector<std::string_view> given;
-        switch (spec->arity) {
+        switch (entry->arity) {
             case takes::nothing:
                 if (attached) return failure("option '" + std::string(name) + "' takes no value");
                 break;
@@ -378,7 +378,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                 }
                 break;
         }
-        if (auto error = spec->apply(s, name, given)) return failure(std::move(*error));
+        if (auto error = entry->apply(s, name, given)) return failure(std::move(*error));
     }
     // Asked before anything else is checked.
     if (s.opts.help || s.opts.version || s.opts.completion) return {s.opts, {}};

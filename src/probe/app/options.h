@@ -56,7 +56,7 @@ enum class takes {
 struct parse_state;
 
 // One option: its names, what it takes, its help, and what it does.
-struct option_spec {
+struct option_entry {
     std::string_view name;        // "--file"
     std::string_view short_name;  // "-f", or empty
     takes arity;
@@ -67,7 +67,7 @@ struct option_spec {
                                         std::span<const std::string_view> given);
 };
 
-std::span<const option_spec> option_table();
+std::span<const option_entry> option_table();
 
 // The help, with the options from the table and the orders, units and
 // methods from their own tables (help.cpp).

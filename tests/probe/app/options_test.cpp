@@ -87,14 +87,15 @@ TEST(CommandLine, HelpFromTheTable) {
         EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
         start = end + 1;
     }
-    for (const option_spec& spec : option_table()) {
-        const std::string shown = spec.short_name.empty() ? "\n      " + std::string(spec.name)
-                                                          : "\n  " + std::string(spec.short_name) +
-                                                                ", " + std::string(spec.name);
-        EXPECT_NE(help.find(shown), std::string::npos) << spec.name;
-        EXPECT_EQ(help.find(shown), help.rfind(shown)) << spec.name;
+    for (const option_entry& entry : option_table()) {
+        const std::string shown =
+            entry.short_name.empty()
+                ? "\n      " + std::string(entry.name)
+                : "\n  " + std::string(entry.short_name) + ", " + std::string(entry.name);
+        EXPECT_NE(help.find(shown), std::string::npos) << entry.name;
+        EXPECT_EQ(help.find(shown), help.rfind(shown)) << entry.name;
         // Each name the table holds is one the parser knows.
-        const std::vector<std::string_view> args = {spec.name};
+        const std::vector<std::string_view> args = {entry.name};
         EXPECT_EQ(parse_options(args).error.find("unknown option"), std::string::npos);
     }
     EXPECT_NE(help.find("\nOrders:  given reversed ascending descending abs-ascending "
