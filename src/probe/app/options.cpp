@@ -253,7 +253,7 @@ constexpr std::array options_table = {
                  completion},
 };
 
-const option_entry* spec_named(std::string_view name) {
+const option_entry* entry_named(std::string_view name) {
     const auto* entry = std::find_if(
         options_table.begin(), options_table.end(), [name](const option_entry& option) {
             return name == option.name || (!option.short_name.empty() && name == option.short_name);
@@ -354,7 +354,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
                 attached = arg.substr(equals + 1);
             }
         }
-        const option_entry* entry = spec_named(name);
+        const option_entry* entry = entry_named(name);
         if (entry == nullptr) return failure("unknown option " + quoted(arg));
         std::vector<std::string_view> given;
         switch (entry->arity) {
