@@ -15,12 +15,13 @@ echo "== clang-tidy"
 mkdir -p build
 cmake --preset linux-x64-clang >/dev/null || status=1
 # Every check is an error (.clang-tidy), so the exit status carries findings;
-# a few units per process, one process per core.
-if ! printf '%s\0' "${units[@]}" | xargs -0 -n 4 -P "$(nproc)" clang-tidy -p build/linux-x64-clang --quiet \
-    >build/clang-tidy.log 2>&1; then
-    grep -E -A3 ': (warning|error):' build/clang-tidy.log
+# a unit found clean before, unchanged in all that clang-tidy reads of it,
+# is not read again (scripts/tidy.py).
+if ! python3 scripts/tidy.py build/linux-x64-clang "${units[@]}" >build/clang-tidy.log 2>&1; then
+    grep -E -A3 ': (warning|error):' build/clang-tidy.log || tail -20 build/clang-tidy.log
     status=1
 fi
+head -1 build/clang-tidy.log
 
 echo "== cppcheck"
 cppcheck -j "$(nproc)" --enable=warning,style,performance,portability --std=c++20 --library=googletest \

@@ -98,9 +98,12 @@ fi
 
 # Unchanged sources are compiled once across targets and runs on this
 # machine where ccache is installed; paths under the checkout hash as
-# relative ones, so that another clone of it hits too.
+# relative ones, so that another clone of it hits too, with debug
+# information (-g) too: a reused object then names the other clone's
+# directory in it, which only a debugger or a sanitizer's report shows.
 if command -v ccache >/dev/null; then
-    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD \
+        CCACHE_NOHASHDIR=true
 fi
 
 start=$(date +%s)
