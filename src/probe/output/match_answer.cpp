@@ -2,11 +2,9 @@
 #include "output/answers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "common/quoted.h"
-#include "core/orders.h"
 #include "core/ulps.h"
 #include "output/answer_parts.h"
 #include "output/json.h"

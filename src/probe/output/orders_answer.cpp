@@ -1,13 +1,6 @@
 // What every order gives on each unit, as text and JSON.
 #include "output/answers.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
-
-#include "common/quoted.h"
-#include "core/orders.h"
-#include "core/ulps.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
 #include "output/text.h"

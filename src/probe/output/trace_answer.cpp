@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
-#include "common/quoted.h"
 #include "core/orders.h"
-#include "core/ulps.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
 #include "output/text.h"
