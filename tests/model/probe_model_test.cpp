@@ -164,6 +164,18 @@ std::vector<probe::configuration> every_configuration() {
                          .config);
             }
         }
+        // The compilers' loops and the libraries' reductions, from their tables.
+        std::vector<std::string> rows;
+        for (const probe::loop_facts& loop : probe::loop_table)
+            rows.push_back("xmm/" + std::string(loop.name));
+        for (const probe::library_facts& library : probe::library_table) {
+            rows.push_back("xmm/" + std::string(library.name));
+            if (library.binary32) rows.push_back("float/" + std::string(library.name));
+        }
+        for (const std::string& row : rows) {
+            // cppcheck-suppress useStlAlgorithm
+            all.push_back(*probe::parse_configuration(std::string(order) + "/" + row).config);
+        }
         for (const char* unit : {"x87-64", "x87-53", "x87-24", "x87-64-spill"}) {
             // cppcheck-suppress useStlAlgorithm
             all.push_back(

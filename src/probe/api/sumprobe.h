@@ -39,9 +39,10 @@ using probe::same_steps;
 // fixed orders (what --match searches).
 using probe::default_configurations;
 using probe::every_fixed_configuration;
-// The names that make configurations: orders, units, lane counts and the
-// compiled loops.
+// The names that make configurations: orders, units, lane counts, the
+// compiled loops and the libraries' reductions.
 using probe::lane_counts;
+using probe::library_table;
 using probe::loop_table;
 using probe::order_name_list;
 using probe::unit_table;

@@ -69,6 +69,16 @@ std::string help_text() {
         loops += ' ';
         loops += loop.name;
     }
+    std::string libraries = "         libraries' reductions (xmm, xmm-ftz):";
+    std::string over_floats = "\n         also over float arrays (float, float-ftz):";
+    for (const library_facts& library : sumprobe::library_table) {
+        libraries += ' ';
+        libraries += library.name;
+        if (!library.binary32) continue;
+        over_floats += ' ';
+        over_floats += library.name;
+    }
+    libraries += over_floats;
     // Built by appending: GCC 12 warns falsely on chains of operator+ here.
     std::string text =
         "Usage: sumprobe [OPTION]... [VALUE]...\n"
@@ -89,6 +99,8 @@ std::string help_text() {
     text += lanes;
     text += ");\n";
     text += loops;
+    text += '\n';
+    text += libraries;
     text +=
         "\n"
         "         the x87 units take recursive only\n"

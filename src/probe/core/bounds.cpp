@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/library_reductions.h"
 #include "core/methods.h"
 
 namespace probe {
@@ -24,6 +25,36 @@ std::size_t block_depth(std::size_t count) {
     std::size_t half = count / 2;
     half -= half % numpy_unrolled;
     return std::max(block_depth(half), block_depth(count - half)) + 1;
+}
+
+// Kahan's: 2u, plus the second-order term of the compensation.
+double kahan_error(double n, const unit_facts& r, double held) {
+    return (2 * r.u + gamma(n, r.u) * gamma(n, r.u) * 4) * held;
+}
+
+double library_error(library_reduction reduction, std::size_t count, const unit_facts& r,
+                     double held, double exact) {
+    const auto n = static_cast<double>(count);
+    switch (reduction) {
+        case library_reduction::std_reduce:
+            // Two levels in a block of four, one addition to init a block,
+            // and at most three leftovers.
+            return gamma(std::floor(n / 4) + 2 + 3, r.u) * held;
+        case library_reduction::einsum: {
+            // A buffer's lanes (two levels, one addition a step, the tail
+            // and the fold), then one addition to the output a buffer.
+            const double buffers = std::ceil(n / static_cast<double>(numpy_buffer));
+            const double per_lane = static_cast<double>(std::min(count, numpy_buffer)) /
+                                    (4 * static_cast<double>(r.sse_lanes()));
+            return gamma(std::ceil(per_lane) + 2 + 1 + 2 + buffers, r.u) * held;
+        }
+        case library_reduction::java_sum: {
+            // Kahan's, then the compensation taken off with one rounding.
+            const double kahan = kahan_error(n, r, held);
+            return kahan + r.u * (std::fabs(exact) + kahan);
+        }
+    }
+    return INFINITY;
 }
 
 }  // namespace
@@ -72,9 +103,11 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             method_error = gamma(per_sum + std::log2(sums) + 4 * sums + 1, r.u) * held;
             break;
         }
+        case method_kind::library:
+            method_error = library_error(config.library, count, r, held, exact);
+            break;
         case method_kind::kahan:
-            // 2u, plus the second-order term of the compensation.
-            method_error = (2 * r.u + gamma(n, r.u) * gamma(n, r.u) * 4) * held;
+            method_error = kahan_error(n, r, held);
             break;
         case method_kind::neumaier:
             // One rounding of the result, plus a second-order term.
@@ -87,8 +120,10 @@ double error_bound(const configuration& config, std::size_t count, double magnit
         // Each value may read as 0, and each operation's result may be
         // flushed: an absolute error below the smallest normal for each. The
         // compensated methods make four operations a value, and one more.
-        const bool compensated =
-            config.method == method_kind::kahan || config.method == method_kind::neumaier;
+        const bool compensated = config.method == method_kind::kahan ||
+                                 config.method == method_kind::neumaier ||
+                                 (config.method == method_kind::library &&
+                                  config.library == library_reduction::java_sum);
         bound += ((compensated ? 5 : 2) * n + 1) * r.flush_floor;
     }
     if (r.final_u != 0) {

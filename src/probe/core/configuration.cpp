@@ -128,21 +128,32 @@ parsed_configuration parse_configuration(std::string_view name) {
                loop != std::end(loop_table)) {
         config.method = method_kind::compiled;
         config.loop = loop->kind;
+    } else if (const auto* library =
+                   std::find_if(std::begin(library_table), std::end(library_table),
+                                [&](const library_facts& f) { return f.name == method_text; });
+               library != std::end(library_table)) {
+        config.method = method_kind::library;
+        config.library = library->kind;
     } else {
-        return failure(
-            "unknown method " + quoted(method_text) +
-            ": use recursive, pairwise, kahan, neumaier, lanes:K or " +
-            choices(loop_table, [](const loop_facts& f) { return std::string(f.name); }));
+        std::vector<std::string> names = {"recursive", "pairwise", "kahan", "neumaier", "lanes:K"};
+        for (const loop_facts& row : loop_table) names.emplace_back(row.name);
+        for (const library_facts& row : library_table) names.emplace_back(row.name);
+        return failure("unknown method " + quoted(method_text) + ": use " +
+                       choices(names, [](const std::string& n) { return n; }));
     }
 
     if (facts_of(config.unit).is_x87() && config.method != method_kind::recursive) {
         return failure(quoted(name) + ": the x87 units take only the recursive method; " +
-                       "pairwise, kahan, neumaier and lanes:K run on xmm or float");
+                       "the others run on xmm or float");
     }
-    if (config.method == method_kind::compiled &&
-        facts_of(config.unit).kernel != kernel_kind::sse2_binary64) {
+    const bool binary64 = facts_of(config.unit).kernel == kernel_kind::sse2_binary64;
+    if (config.method == method_kind::compiled && !binary64) {
         return failure(quoted(name) + ": the compiled loops sum double arrays; use them on xmm, " +
                        "or on xmm-ftz for a program built with -ffast-math");
+    }
+    if (config.method == method_kind::library && !binary64 && !facts_of(config.library).binary32) {
+        return failure(quoted(name) + ": " + std::string(facts_of(config.library).name) +
+                       " sums double arrays; use it on xmm or xmm-ftz");
     }
     return {config, {}};
 }
@@ -156,7 +167,7 @@ std::vector<std::string> order_name_list() {
 
 bool same_steps(const configuration& a, const configuration& b) {
     return a.order == b.order && a.seed == b.seed && a.method == b.method && a.lanes == b.lanes &&
-           a.loop == b.loop;
+           a.loop == b.loop && a.library == b.library;
 }
 
 std::string name_of(const configuration& config) {
@@ -171,6 +182,8 @@ std::string name_of(const configuration& config) {
         name += std::to_string(config.lanes);
     } else if (config.method == method_kind::compiled) {
         name += facts_of(config.loop).name;
+    } else if (config.method == method_kind::library) {
+        name += facts_of(config.library).name;
     } else {
         name += text_of(method_names, config.method);
     }
@@ -208,7 +221,14 @@ std::vector<configuration> every_fixed_configuration() {
                 // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::lanes, lanes});
             }
-            if (facts_of(unit).kernel != kernel_kind::sse2_binary64) continue;
+            const bool binary64 = facts_of(unit).kernel == kernel_kind::sse2_binary64;
+            for (const library_facts& library : library_table) {
+                if (!binary64 && !library.binary32) continue;
+                configuration row{order, 0, unit, method_kind::library, 0};
+                row.library = library.kind;
+                all.push_back(row);
+            }
+            if (!binary64) continue;
             for (const loop_facts& loop : loop_table) {
                 // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::compiled, 0, loop.kind});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/compiled_loops.h"
+#include "core/library_reductions.h"
 #include "core/units.h"
 
 namespace probe {
@@ -30,7 +31,7 @@ inline constexpr std::array<order_kind, 6> fixed_orders = {
     order_kind::given,      order_kind::reversed,      order_kind::ascending,
     order_kind::descending, order_kind::abs_ascending, order_kind::abs_descending};
 
-enum class method_kind { recursive, pairwise, kahan, neumaier, lanes, compiled };
+enum class method_kind { recursive, pairwise, kahan, neumaier, lanes, compiled, library };
 
 // The running sums a lanes:K method may keep.
 inline constexpr std::array<unsigned, 4> lane_counts = {2, 4, 8, 16};
@@ -40,8 +41,9 @@ struct configuration {
     std::uint64_t seed = 0;  // for shuffled
     unit_kind unit = unit_kind::xmm;
     method_kind method = method_kind::recursive;
-    unsigned lanes = 0;                            // for lanes: one of lane_counts
-    compiled_loop loop = compiled_loop::gcc_sse2;  // for compiled
+    unsigned lanes = 0;                                         // for lanes: one of lane_counts
+    compiled_loop loop = compiled_loop::gcc_sse2;               // for compiled
+    library_reduction library = library_reduction::std_reduce;  // for library
 
     bool operator==(const configuration&) const = default;
 };

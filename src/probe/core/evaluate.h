@@ -6,6 +6,7 @@
 
 #include "core/compiled_loops.h"
 #include "core/configuration.h"
+#include "core/library_reductions.h"
 #include "core/methods.h"
 
 namespace probe {
@@ -32,6 +33,9 @@ double method_result(const configuration& config, std::span<const double> x) {
             return lanes_sum<Unit>(x, config.lanes);
         case method_kind::compiled:
             return sum_of<compiled_loop_state<Unit>>(x, config.loop);
+        case method_kind::library:
+            return sum_of<library_state<Unit>>(x, config.library,
+                                               facts_of(config.unit).sse_lanes());
         case method_kind::recursive:
             return sum_of<recursive_state<Unit>>(x);
     }

@@ -63,18 +63,20 @@ typename Unit::value pairwise_block(std::span<const double> x) {
 // time, so that a stream of them needs no more memory than its state; the
 // result does not depend on where the pieces are cut.
 
-// The sum of the pieces starts from +0, the identity numpy.sum's reduction
-// starts from too, so an all -0 array sums to +0 as it does there. Where we
-// differ: NumPy cuts its pieces where its iterator's buffers end, which is
-// every numpy_buffer elements for the contiguous arrays modelled here and
-// elsewhere for strided or converted ones.
-template <class Unit>
-class pairwise_state {
+// NumPy's reductions take the array a buffer of its iterator at a time
+// (numpy_buffer elements), sum each by `Block`, and add each buffer's sum to
+// the output, which starts from +0: so an all -0 array sums to +0 as it
+// does there. Where we differ: NumPy cuts its pieces where its iterator's
+// buffers end, which is every numpy_buffer elements for the contiguous
+// arrays modelled here and elsewhere for strided or converted ones.
+template <class Unit, class Block>
+class buffered_state {
 public:
+    explicit buffered_state(Block block = {}) : block_(block) {}
     void add(std::span<const double> x) {
         while (!x.empty()) {
             if (held_.empty() && x.size() >= numpy_buffer) {
-                sum_ = Unit::add(sum_, pairwise_block<Unit>(x.first(numpy_buffer)));
+                sum_ = Unit::add(sum_, block_(x.first(numpy_buffer)));
                 x = x.subspan(numpy_buffer);
                 continue;
             }
@@ -83,19 +85,31 @@ public:
             held_.insert(held_.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(taken));
             x = x.subspan(taken);
             if (held_.size() == numpy_buffer) {
-                sum_ = Unit::add(sum_, pairwise_block<Unit>(held_));
+                sum_ = Unit::add(sum_, block_(held_));
                 held_.clear();
             }
         }
     }
     typename Unit::value result() const {
-        return held_.empty() ? sum_ : Unit::add(sum_, pairwise_block<Unit>(held_));
+        return held_.empty() ? sum_ : Unit::add(sum_, block_(held_));
     }
 
 private:
+    Block block_;
     typename Unit::value sum_ = Unit::from(0.0);
     std::vector<double> held_;
 };
+
+template <class Unit>
+struct pairwise_blocks {
+    typename Unit::value operator()(std::span<const double> x) const {
+        return pairwise_block<Unit>(x);
+    }
+};
+
+// numpy.sum: each buffer summed pairwise.
+template <class Unit>
+using pairwise_state = buffered_state<Unit, pairwise_blocks<Unit>>;
 
 template <class Unit>
 class kahan_and_neumaier_state;

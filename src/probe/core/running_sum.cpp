@@ -8,6 +8,7 @@
 #include "arith/xmm_ops.h"
 #include "arith/xmm_steps.h"
 #include "core/compiled_loops.h"
+#include "core/library_reductions.h"
 #include "core/methods.h"
 #include "core/unit_scope.h"
 
@@ -88,6 +89,9 @@ std::unique_ptr<running_sum> method_state(const configuration& c) {
             return std::make_unique<method_sum<lanes_state<Unit>>>(unit, std::size_t{c.lanes});
         case method_kind::compiled:
             return std::make_unique<method_sum<compiled_loop_state<Unit>>>(unit, c.loop);
+        case method_kind::library:
+            return std::make_unique<method_sum<library_state<Unit>>>(unit, c.library,
+                                                                     unit.sse_lanes());
     }
     return nullptr;
 }

@@ -46,6 +46,8 @@ struct unit_facts {
     constexpr bool flushes() const { return flush_floor != 0; }
     // Whether the sum is held wider than its result and rounded at the end.
     constexpr bool rounds_at_the_end() const { return kernel == kernel_kind::x87_register; }
+    // The unit's values in a 16-byte SSE register.
+    constexpr std::size_t sse_lanes() const { return kernel == kernel_kind::sse2_binary32 ? 4 : 2; }
 };
 
 // In the order reports show them.

@@ -126,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     sum_case{"given/xmm/clang-avx512",
              {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,
               -1e20, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0}, 0x4028000000000000},
+    // The libraries' reductions, each value checked against the library.
+    // std::reduce adds 1e20 + -1e20 within a block of four, before 3 and 5.
+    sum_case{"given/xmm/std-reduce", {1e20, -1e20, 3, 5, 7}, 0x402E000000000000},
+    sum_case{"given/xmm/recursive", {3, 5, 1e20, -1e20, 7}, 0x401C000000000000},
+    sum_case{"given/xmm/std-reduce", {3, 5, 1e20, -1e20, 7}, 0x402E000000000000},
+    // einsum: 1e20 and -1e20 in one lane meet in the pairs of a step of
+    // eight; the tail's second lane is filled with +0, which -0 + +0 makes +0.
+    sum_case{"given/xmm/einsum", {1e20, 3, -1e20, 0, 0, 0, 0, 0, 5}, 0x4020000000000000},
+    sum_case{"given/xmm/einsum", {-0.0, -0.0, -0.0}, plus_zero},
+    // Java takes the compensation off at the end: 2^56 + 64, where Kahan's
+    // sum keeps 2^56 + 48 (the exact sum is 2^56 + 55).
+    sum_case{"given/xmm/java-sum", {55, 0x1p56}, 0x4370000000000004},
+    sum_case{"given/xmm/kahan", {55, 0x1p56}, 0x4370000000000003},
+    // Overflowed one way, Java gives the plain sum's infinity where Kahan's
+    // sum meets inf - inf (SSE's default NaN).
+    sum_case{"given/xmm/java-sum", {1e308, 1e308, -1.0}, 0x7FF0000000000000},
+    sum_case{"given/xmm/kahan", {1e308, 1e308, -1.0}, 0xFFF8000000000000},
     // Below 32 values the AVX-512 loop is not vectorised at all.
     sum_case{"given/xmm/clang-avx512",
              {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,

@@ -1,0 +1,99 @@
+"""sumprobe's rows for the reductions of libraries, each against the library
+itself: libstdc++'s std::reduce, NumPy's einsum and Java's DoubleStream.sum.
+A library that is not on this machine is skipped, saying so."""
+
+import os
+import random
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from probe import ALL_PEERS, NATIVE, as_float, load_json, numpy, run, run_binary, wide_values
+
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers")
+
+
+def value_sets():
+    """Every length from 1 to 300 and a few past the libraries' blocks and
+    buffers, of values whose sums part where the shapes differ."""
+    rng = random.Random(36)
+    lengths = list(range(1, 301)) + [4097, 65537, 1_000_000] if ALL_PEERS else [1, 3, 4, 5, 9, 17, 300]
+    sets = []
+    for n in lengths:
+        if n % 2:
+            sets.append(wide_values(rng, n))
+        else:  # large values that cancel among small ones
+            sets.append([rng.choice([1e17, -1e17, 3.0, -7.0, 0.1]) * rng.uniform(0.5, 1) for _ in range(n)])
+    sets += [[1e20, 17.0, -10.0, 130.0, -1e20], [1e308, 1e308, -1.0], [-0.0, -0.0, -0.0, -0.0, -0.0]]
+    return sets
+
+
+def as_arrays(sets):
+    return b"".join(struct.pack("<q", len(x)) + struct.pack(f"<{len(x)}d", *x) for x in sets)
+
+
+class Libraries(unittest.TestCase):
+    def check(self, sets, lines, configs):
+        """Each line holds one hex result per configuration, for its set."""
+        self.assertEqual(len(lines), len(sets))
+        for values, line in zip(sets, lines):
+            printed = line.split()
+            doc = run_binary(values, configs)
+            for config, text, row in zip(configs, printed, doc["rows"]):
+                with self.subTest(config=config, n=len(values)):
+                    self.assertEqual(as_float(row["result"]).hex(), float.fromhex(text).hex())
+            # --match names the row, on a few lengths (each search runs every configuration).
+            if len(values) % 97 == 5:
+                with self.subTest(match=configs[0], n=len(values)):
+                    data = struct.pack(f"<{len(values)}d", *values)
+                    found = load_json(run(["--binary", "--json", "--match", printed[0]], data).stdout)
+                    self.assertIn(configs[0], found[0]["configurations"])
+
+    @unittest.skipUnless(NATIVE, "the compilers build for this machine")
+    def test_std_reduce_is_libstdcxx(self):
+        compiler = shutil.which("g++")
+        if compiler is None:
+            self.skipTest("g++ is not installed")
+        sets = value_sets()
+        with tempfile.TemporaryDirectory() as directory:
+            program = os.path.join(directory, "std_reduce")
+            subprocess.run([compiler, "-std=c++20", "-O2", os.path.join(PEERS, "std_reduce.cpp"), "-o", program],
+                           check=True, capture_output=True)
+            out = subprocess.run([program], input=as_arrays(sets), capture_output=True, check=True)
+        self.check(sets, out.stdout.decode().splitlines(), ["given/xmm/std-reduce", "given/float/std-reduce"])
+
+    @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+    def test_einsum_is_numpy(self):
+        sets = value_sets()
+        lines = []
+        for values in sets:
+            a = numpy.array(values)
+            with numpy.errstate(over="ignore", invalid="ignore"):
+                lines.append(f"{float(numpy.einsum('i->', a)).hex()} "
+                             f"{float(numpy.einsum('i->', a.astype(numpy.float32))).hex()}")
+        self.check(sets, lines, ["given/xmm/einsum", "given/float/einsum"])
+
+    @unittest.skipUnless(NATIVE, "a peer check run on a native target")
+    def test_java_sum_is_openjdk(self):
+        javac, java = shutil.which("javac"), shutil.which("java")
+        if javac is None or java is None:
+            self.skipTest("no Java compiler and runtime on this machine (default-jdk-headless)")
+        sets = value_sets()
+        # Taking the compensation off gives 2^56 + 64, where Kahan's sum is 2^56 + 48.
+        sets += [[55.0, 2.0 ** 56], [float("inf"), 1.0], [float("inf"), float("-inf")], [1e308, 1e308, -1e308]]
+        with tempfile.TemporaryDirectory() as directory:
+            subprocess.run([javac, "-d", directory, os.path.join(PEERS, "JavaSums.java")],
+                           check=True, capture_output=True)
+            out = subprocess.run([java, "-cp", directory, "JavaSums"], input=as_arrays(sets),
+                                 capture_output=True, check=True)
+        lines = out.stdout.decode().splitlines()
+        for line in lines:  # the collector is the same sum
+            stream, collector = line.split()
+            self.assertEqual(stream, collector)
+        self.check(sets, lines, ["given/xmm/java-sum"])
+
+
+if __name__ == "__main__":
+    unittest.main()
