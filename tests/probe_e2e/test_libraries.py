@@ -1,7 +1,9 @@
-"""sumprobe's rows for the reductions of libraries, each against the library
-itself: libstdc++'s std::reduce, NumPy's einsum and Java's DoubleStream.sum.
-A library that is not on this machine is skipped, saying so."""
+"""sumprobe's rows for the reductions of libraries and threads, each against
+the real one: libstdc++'s std::reduce, NumPy's einsum, Java's
+DoubleStream.sum, and OpenMP's reduction as GCC and libgomp run it. A
+library that is not on this machine is skipped, saying so."""
 
+import math
 import os
 import random
 import shutil
@@ -93,6 +95,41 @@ class Libraries(unittest.TestCase):
             stream, collector = line.split()
             self.assertEqual(stream, collector)
         self.check(sets, lines, ["given/xmm/java-sum"])
+
+    @unittest.skipUnless(NATIVE, "the compilers build for this machine")
+    def test_openmp_results_are_among_the_arrivals(self):
+        # The threads add their partial sums in the order they finish, which
+        # changes from run to run: every result of 20 runs must be one that
+        # some order of arrival gives.
+        compiler = shutil.which("gcc")
+        if compiler is None:
+            self.skipTest("gcc is not installed")
+        sets = value_sets()
+        runs = 20 if ALL_PEERS else 3
+        with tempfile.TemporaryDirectory() as directory:
+            program = os.path.join(directory, "openmp_sum")
+            built = subprocess.run([compiler, "-O2", "-fopenmp", os.path.join(PEERS, "openmp_sum.c"), "-o", program],
+                                   capture_output=True)
+            if built.returncode != 0:
+                self.skipTest("gcc -fopenmp cannot build here: " + built.stderr.decode()[:200])
+            data = as_arrays(sets)
+            for threads in (2, 4, 8):
+                seen = [set() for _ in sets]
+                environment = dict(os.environ, OMP_NUM_THREADS=str(threads), OMP_DYNAMIC="false")
+                for _ in range(runs):
+                    out = subprocess.run([program], input=data, capture_output=True, check=True, env=environment)
+                    for k, line in enumerate(out.stdout.decode().splitlines()):
+                        seen[k].update(float.fromhex(text).hex() for text in line.split())
+                config = f"given/xmm/openmp:{threads}"
+                for values, results in zip(sets, seen):
+                    packed = struct.pack(f"<{len(values)}d", *values)
+                    answer = run(["--binary", "--json", "--arrivals", config], packed)
+                    self.assertEqual(answer.returncode, 0, answer.stderr)
+                    doc = load_json(answer.stdout)
+                    listed = {as_float(r["result"]).hex() for r in doc["results"]}
+                    with self.subTest(config=config, n=len(values)):
+                        self.assertLessEqual(results, listed)
+                        self.assertEqual(sum(r["orders"] for r in doc["results"]), math.factorial(threads))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """sumprobe's questions as people ask them: which configuration printed a
-number (--match), every order of a few values (--order all), the steps of
-one sum (--trace) and where two sums part (--diff). The environment is read
+number (--match), every order of a few values (--order all), what threads
+give as they arrive (--arrivals), the steps of one sum (--trace) and where
+two sums part (--diff). The environment is read
 by probe.py."""
 
 import random
@@ -50,6 +51,18 @@ class Questions(unittest.TestCase):
         x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
         self.assertTrue({136.0, 139.0, 134.0} <= x87)
         self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
+
+    def test_arrivals_of_threads(self):
+        # Four threads take {1e20, 17} {-10} {130} {-1e20}: where 130 and -10
+        # arrive before 1e20 meets -1e20, they are lost to it.
+        text = run(["--arrivals", "given/xmm/openmp:4"] + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n")
+        self.assertIn("given/xmm/openmp:4: 4 threads, whose partial sums can be added in 24 orders\n"
+                      "4 distinct results:\n", text)
+        self.assertIn("  0    0x0p+0     12 of the 24 orders, among them thread order\n", text)
+        self.assertIn("  120  0x1.ep+6   4 of the 24 orders\n", text)
+        # The thread-order row is the report's, from the values held.
+        row = run(["--json", "--config", "given/xmm/openmp:4", "-f", "-"], " ".join(SUMORDER_VALUES).encode())
+        self.assertEqual(as_float(load_json(row.stdout)["rows"][0]["result"]), 0.0)
 
     def test_trace_and_diff(self):
         trace = load_json(run(["--json", "--trace", "given/xmm/recursive"] + SUMORDER_VALUES).stdout)

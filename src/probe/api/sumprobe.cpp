@@ -77,6 +77,12 @@ std::optional<match_target> match_target_of(std::string_view text, std::string& 
     return match_target{n.value, probe::printed_form_of(text)};
 }
 
+arrivals every_arrival(std::span<const double> values, const configuration& config) {
+    std::vector<double> arranged(values.begin(), values.end());
+    probe::arrange_in_place(config.order, config.seed, arranged);
+    return probe::arrivals_of(config, arranged);
+}
+
 std::vector<unit_orders> every_order(std::span<const double> values) {
     return probe::every_order_on_every_unit(values);
 }

@@ -21,6 +21,7 @@
 #include "core/match.h"
 #include "core/measures.h"
 #include "core/operation_trace.h"
+#include "core/partitioned.h"
 #include "core/permutations.h"
 #include "core/streamed.h"
 #include "core/trace.h"
@@ -119,6 +120,14 @@ using probe::max_permuted_values;
 using probe::too_many_states;
 using probe::unit_orders;
 std::vector<unit_orders> every_order(std::span<const double> values);
+
+// What a partitioned configuration (openmp:T, T at most
+// max_arrival_threads) gives over every order in which its threads arrive.
+using probe::arrival_result;
+using probe::arrivals;
+using probe::max_arrival_threads;
+using probe::max_threads;
+arrivals every_arrival(std::span<const double> values, const configuration& config);
 
 // Traces. A recursive configuration is one chain of additions: a tracer
 // gives its steps one at a time, with each step's exact error, and

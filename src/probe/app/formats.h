@@ -17,6 +17,7 @@ struct renderers {
     std::string (*report)(const analysis&, const input_notes&);
     std::string (*match)(const std::vector<match_result>&);
     std::string (*orders)(const std::vector<unit_orders>&, std::size_t count);
+    std::string (*arrivals)(const configuration&, const arrivals&);
     // A recursive configuration's steps.
     void (*trace)(const configuration&, std::span<const double>, sink&, std::size_t worst);
     // Pairwise, lanes:K and the compiled loops, one rounding operation at a time.

@@ -98,6 +98,9 @@ std::string help_text() {
     text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
     text += lanes;
     text += ");\n";
+    text += "         openmp:T, T threads (1 to ";
+    text += std::to_string(sumprobe::max_threads);
+    text += ") adding their sums in thread order;\n";
     text += loops;
     text += '\n';
     text += libraries;

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
                 return questions::match(opts, out, values);
             case question::every_order:
                 return questions::every_order(opts, out, values);
+            case question::arrivals:
+                return questions::arrivals(opts, out, values);
             case question::trace:
                 return questions::trace(opts, out, values);
             case question::diff:

@@ -156,6 +156,20 @@ result order(parse_state& s, std::string_view, given_values given) {
     return std::nullopt;
 }
 
+result arrivals(parse_state& s, std::string_view, given_values given) {
+    if (given.empty()) return "option '--arrivals' needs a configuration";
+    if (auto error = configuration_of(given[0], s.opts.arrivals)) return error;
+    const configuration& c = *s.opts.arrivals;
+    if (c.method != method_kind::partitioned)
+        return "--arrivals: " + sumprobe::name_of(c) + " is not split among threads; name openmp:T";
+    if (c.threads > sumprobe::max_arrival_threads) {
+        return "--arrivals: the " + std::to_string(c.threads) + " threads of " +
+               sumprobe::name_of(c) + " arrive in too many orders to search; at most " +
+               std::to_string(sumprobe::max_arrival_threads) + " threads";
+    }
+    return std::nullopt;
+}
+
 result trace(parse_state& s, std::string_view, given_values given) {
     if (given.empty()) return "option '--trace' needs a configuration";
     return configuration_of(given[0], s.opts.trace);
@@ -235,6 +249,10 @@ constexpr std::array options_table = {
                  match},
     option_entry{"--order", "", takes::value, "all",
                  "every order of at most 16 values, on each unit", order},
+    option_entry{"--arrivals", "", takes::value, "CONFIG",
+                 "every result of a sum split among threads (openmp:T, T up\n"
+                 "to 10) over each order in which the threads can arrive",
+                 arrivals},
     option_entry{"--trace", "", takes::value, "CONFIG",
                  "the sum one addition a line, with each step's exact error\n"
                  "and the error accumulated up to it",
@@ -281,8 +299,9 @@ result cross_checks(parse_state& s) {
             return "--decimal-comma reads commas inside numbers; they cannot also separate fields";
     }
     const int questions = (opts.matches.empty() ? 0 : 1) + (s.every_order ? 1 : 0) +
-                          (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
-    if (questions > 1) return "ask one of --match, --order all, --trace and --diff at a time";
+                          (opts.arrivals ? 1 : 0) + (opts.trace ? 1 : 0) + (opts.diff ? 1 : 0);
+    if (questions > 1)
+        return "ask one of --match, --order all, --arrivals, --trace and --diff at a time";
     if (questions == 1 && !opts.configs.empty())
         return "--config chooses the report's rows; it goes alone";
     if (opts.worst != 0 && !opts.trace) return "--worst chooses the steps of a --trace";
@@ -386,6 +405,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
     options& opts = s.opts;
     opts.asked = !opts.matches.empty() ? question::match
                  : s.every_order       ? question::every_order
+                 : opts.arrivals       ? question::arrivals
                  : opts.trace          ? question::trace
                  : opts.diff           ? question::diff
                                        : question::report;

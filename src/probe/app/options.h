@@ -17,7 +17,7 @@ namespace probe {
 enum class output_format { text, json, csv };
 
 // What the command line asks: the report, or one of the other answers.
-enum class question { report, match, every_order, trace, diff };
+enum class question { report, match, every_order, arrivals, trace, diff };
 
 struct options {
     bool help = false;
@@ -28,8 +28,9 @@ struct options {
     std::optional<std::string> file;     // "-" is standard input
     std::vector<configuration> configs;  // empty: the default rows
     question asked = question::report;
-    std::vector<match_target> matches;   // --match
-    std::optional<configuration> trace;  // --trace
+    std::vector<match_target> matches;      // --match
+    std::optional<configuration> arrivals;  // --arrivals
+    std::optional<configuration> trace;     // --trace
     std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors
     std::optional<std::pair<configuration, configuration>> diff;  // --diff
     std::vector<std::string_view> values;                         // value arguments, as text

@@ -67,6 +67,13 @@ int every_order(const options& opts, const renderers& out, std::vector<double>& 
     return write_answer(out.orders(units, values.size()));
 }
 
+int arrivals(const options& opts, const renderers& out, std::vector<double>& values) {
+    input_notes notes;
+    if (const int status = read_all(opts, values, notes)) return status;
+    return write_answer(
+        out.arrivals(*opts.arrivals, sumprobe::every_arrival(values, *opts.arrivals)));
+}
+
 int trace(const options& opts, const renderers& out, std::vector<double>& values) {
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;

@@ -17,6 +17,7 @@ inline constexpr int not_found_status = 1;
 int report(const options& opts, const renderers& out, std::vector<double>& values);
 int match(const options& opts, const renderers& out, std::vector<double>& values);
 int every_order(const options& opts, const renderers& out, std::vector<double>& values);
+int arrivals(const options& opts, const renderers& out, std::vector<double>& values);
 int trace(const options& opts, const renderers& out, std::vector<double>& values);
 int diff(const options& opts, const renderers& out, std::vector<double>& values);
 

@@ -86,7 +86,7 @@ public:
         std::array<std::vector<std::unique_ptr<running_sum>>, 4> alone;
         for (std::size_t o = 0; o < 4; ++o) {
             for (const std::size_t j : pass.alone[o])
-                alone[o].push_back(running_sum_of(configs_[j]));
+                alone[o].push_back(running_sum_of(configs_[j], a_.count));
         }
         in_sorted_orders(ascending, pass.made,
                          [&](const std::array<std::span<const double>, 4>& pieces) {

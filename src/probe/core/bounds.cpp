@@ -103,6 +103,12 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             method_error = gamma(per_sum + std::log2(sums) + 4 * sums + 1, r.u) * held;
             break;
         }
+        case method_kind::partitioned: {
+            // A thread's additions, then one a thread to the shared sum.
+            const double longest = std::ceil(n / config.threads);
+            method_error = gamma(longest + config.threads, r.u) * held;
+            break;
+        }
         case method_kind::library:
             method_error = library_error(config.library, count, r, held, exact);
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 #include "common/quoted.h"
@@ -28,6 +29,7 @@ constexpr std::pair<method_kind, std::string_view> method_names[] = {
 
 constexpr std::string_view shuffled_prefix = "shuffled:";
 constexpr std::string_view lanes_prefix = "lanes:";
+constexpr std::string_view openmp_prefix = "openmp:";
 
 template <class Kind, std::size_t N>
 std::optional<Kind> find(const std::pair<Kind, std::string_view> (&table)[N],
@@ -120,6 +122,15 @@ parsed_configuration parse_configuration(std::string_view name) {
         }
         config.method = method_kind::lanes;
         config.lanes = static_cast<unsigned>(*lanes);
+    } else if (method_text.starts_with(openmp_prefix)) {
+        const auto threads = whole_number(method_text.substr(openmp_prefix.size()));
+        if (!threads || *threads < 1 || *threads > max_threads) {
+            return failure(quoted(method_text) +
+                           " names no thread count: use openmp:T, T from 1 to " +
+                           std::to_string(max_threads));
+        }
+        config.method = method_kind::partitioned;
+        config.threads = static_cast<unsigned>(*threads);
     } else if (const auto method = find(method_names, method_text)) {
         config.method = *method;
     } else if (const auto* loop =
@@ -135,7 +146,8 @@ parsed_configuration parse_configuration(std::string_view name) {
         config.method = method_kind::library;
         config.library = library->kind;
     } else {
-        std::vector<std::string> names = {"recursive", "pairwise", "kahan", "neumaier", "lanes:K"};
+        std::vector<std::string> names = {"recursive", "pairwise", "kahan",
+                                          "neumaier",  "lanes:K",  "openmp:T"};
         for (const loop_facts& row : loop_table) names.emplace_back(row.name);
         for (const library_facts& row : library_table) names.emplace_back(row.name);
         return failure("unknown method " + quoted(method_text) + ": use " +
@@ -167,7 +179,7 @@ std::vector<std::string> order_name_list() {
 
 bool same_steps(const configuration& a, const configuration& b) {
     return a.order == b.order && a.seed == b.seed && a.method == b.method && a.lanes == b.lanes &&
-           a.loop == b.loop && a.library == b.library;
+           a.loop == b.loop && a.library == b.library && a.threads == b.threads;
 }
 
 std::string name_of(const configuration& config) {
@@ -184,6 +196,9 @@ std::string name_of(const configuration& config) {
         name += facts_of(config.loop).name;
     } else if (config.method == method_kind::library) {
         name += facts_of(config.library).name;
+    } else if (config.method == method_kind::partitioned) {
+        name += openmp_prefix;
+        name += std::to_string(config.threads);
     } else {
         name += text_of(method_names, config.method);
     }
@@ -221,6 +236,11 @@ std::vector<configuration> every_fixed_configuration() {
                 // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::lanes, lanes});
             }
+            for (const unsigned threads : common_thread_counts()) {
+                configuration row{order, 0, unit, method_kind::partitioned, 0};
+                row.threads = threads;
+                all.push_back(row);
+            }
             const bool binary64 = facts_of(unit).kernel == kernel_kind::sse2_binary64;
             for (const library_facts& library : library_table) {
                 if (!binary64 && !library.binary32) continue;
@@ -236,6 +256,17 @@ std::vector<configuration> every_fixed_configuration() {
         }
     }
     return all;
+}
+
+std::vector<unsigned> common_thread_counts() {
+    std::vector<unsigned> counts = {2, 4, 8};
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 1 && cores <= max_threads &&
+        std::find(counts.begin(), counts.end(), cores) == counts.end()) {
+        counts.push_back(cores);
+        std::sort(counts.begin(), counts.end());
+    }
+    return counts;
 }
 
 }  // namespace probe

@@ -31,10 +31,22 @@ inline constexpr std::array<order_kind, 6> fixed_orders = {
     order_kind::given,      order_kind::reversed,      order_kind::ascending,
     order_kind::descending, order_kind::abs_ascending, order_kind::abs_descending};
 
-enum class method_kind { recursive, pairwise, kahan, neumaier, lanes, compiled, library };
+enum class method_kind {
+    recursive,
+    pairwise,
+    kahan,
+    neumaier,
+    lanes,
+    compiled,
+    library,
+    partitioned
+};
 
 // The running sums a lanes:K method may keep.
 inline constexpr std::array<unsigned, 4> lane_counts = {2, 4, 8, 16};
+
+// The threads a partitioned method, openmp:T, may name.
+inline constexpr unsigned max_threads = 256;
 
 struct configuration {
     order_kind order = order_kind::given;
@@ -44,6 +56,7 @@ struct configuration {
     unsigned lanes = 0;                                         // for lanes: one of lane_counts
     compiled_loop loop = compiled_loop::gcc_sse2;               // for compiled
     library_reduction library = library_reduction::std_reduce;  // for library
+    unsigned threads = 0;                                       // for partitioned: 1 to max_threads
 
     bool operator==(const configuration&) const = default;
 };
@@ -70,7 +83,11 @@ std::vector<std::string> order_name_list();
 // neumaier.
 std::vector<configuration> default_configurations();
 
-// What --match searches: every fixed order with every unit and method.
+// What --match searches: every fixed order with every unit and method,
+// openmp:T with T of common_thread_counts.
 std::vector<configuration> every_fixed_configuration();
+
+// The thread counts people run with: 2, 4, 8 and this machine's.
+std::vector<unsigned> common_thread_counts();
 
 }  // namespace probe

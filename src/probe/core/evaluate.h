@@ -8,6 +8,7 @@
 #include "core/configuration.h"
 #include "core/library_reductions.h"
 #include "core/methods.h"
+#include "core/partitioned.h"
 
 namespace probe {
 
@@ -33,6 +34,8 @@ double method_result(const configuration& config, std::span<const double> x) {
             return lanes_sum<Unit>(x, config.lanes);
         case method_kind::compiled:
             return sum_of<compiled_loop_state<Unit>>(x, config.loop);
+        case method_kind::partitioned:
+            return sum_of<partitioned_state<Unit>>(x, config.threads, x.size());
         case method_kind::library:
             return sum_of<library_state<Unit>>(x, config.library,
                                                facts_of(config.unit).sse_lanes());

@@ -10,6 +10,7 @@
 #include "core/compiled_loops.h"
 #include "core/library_reductions.h"
 #include "core/methods.h"
+#include "core/partitioned.h"
 #include "core/unit_scope.h"
 
 namespace probe {
@@ -74,7 +75,7 @@ private:
 };
 
 template <class Unit>
-std::unique_ptr<running_sum> method_state(const configuration& c) {
+std::unique_ptr<running_sum> method_state(const configuration& c, std::size_t count) {
     const unit_facts& unit = facts_of(c.unit);
     switch (c.method) {
         case method_kind::recursive:
@@ -89,6 +90,8 @@ std::unique_ptr<running_sum> method_state(const configuration& c) {
             return std::make_unique<method_sum<lanes_state<Unit>>>(unit, std::size_t{c.lanes});
         case method_kind::compiled:
             return std::make_unique<method_sum<compiled_loop_state<Unit>>>(unit, c.loop);
+        case method_kind::partitioned:
+            return std::make_unique<method_sum<partitioned_state<Unit>>>(unit, c.threads, count);
         case method_kind::library:
             return std::make_unique<method_sum<library_state<Unit>>>(unit, c.library,
                                                                      unit.sse_lanes());
@@ -98,19 +101,21 @@ std::unique_ptr<running_sum> method_state(const configuration& c) {
 
 }  // namespace
 
-std::unique_ptr<running_sum> running_sum_of(const configuration& config) {
+std::unique_ptr<running_sum> running_sum_of(const configuration& config, std::size_t count) {
     const unit_facts& unit = facts_of(config.unit);
     switch (unit.kernel) {
         case kernel_kind::sse2_binary64:
-            return method_state<xmm::binary64>(config);
+            return method_state<xmm::binary64>(config, count);
         case kernel_kind::sse2_binary32:
-            return method_state<xmm::binary32>(config);
+            return method_state<xmm::binary32>(config, count);
         case kernel_kind::x87_register:
         case kernel_kind::x87_memory:
             return std::make_unique<x87_sum>(unit);
     }
     return nullptr;
 }
+
+bool needs_count(const configuration& config) { return config.method == method_kind::partitioned; }
 
 bool sums_alongside(const configuration& config) {
     const kernel_kind kernel = facts_of(config.unit).kernel;

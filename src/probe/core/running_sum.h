@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,7 +23,10 @@ public:
     virtual double result() const = 0;
 };
 
-std::unique_ptr<running_sum> running_sum_of(const configuration& config);
+// `count` is how many values will come, which a partitioned sum must know
+// before the first (needs_count); the others pass it by.
+std::unique_ptr<running_sum> running_sum_of(const configuration& config, std::size_t count);
+bool needs_count(const configuration& config);
 
 // Whether a configuration's running sum can be kept beside others of its
 // unit in one pass, as the two and four running sums below keep them: the

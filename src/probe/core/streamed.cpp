@@ -6,13 +6,16 @@
 namespace probe {
 
 bool keeps_given_order(const std::vector<configuration>& configs) {
-    return std::all_of(configs.begin(), configs.end(),
-                       [](const configuration& c) { return c.order == order_kind::given; });
+    return std::all_of(configs.begin(), configs.end(), [](const configuration& c) {
+        return c.order == order_kind::given && !needs_count(c);
+    });
 }
 
 streamed_analysis::streamed_analysis(const std::vector<configuration>& configs)
     : configs_(configs) {
-    std::transform(configs_.begin(), configs_.end(), std::back_inserter(sums_), running_sum_of);
+    // No configuration here needs the count (keeps_given_order).
+    std::transform(configs_.begin(), configs_.end(), std::back_inserter(sums_),
+                   [](const configuration& c) { return running_sum_of(c, 0); });
 }
 
 streamed_analysis::~streamed_analysis() = default;

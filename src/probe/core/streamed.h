@@ -14,8 +14,9 @@
 
 namespace probe {
 
-// Whether every configuration keeps the given order, so that the values
-// can stream rather than be held.
+// Whether every configuration keeps the given order, and none needs the
+// count before the first value, so that the values can stream rather than
+// be held.
 bool keeps_given_order(const std::vector<configuration>& configs);
 
 class streamed_analysis {

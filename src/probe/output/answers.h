@@ -11,6 +11,7 @@
 #include "core/error_comparison.h"
 #include "core/match.h"
 #include "core/operation_trace.h"
+#include "core/partitioned.h"
 #include "core/permutations.h"
 #include "core/trace.h"
 #include "output/sink.h"
@@ -22,6 +23,9 @@ std::string match_json(const std::vector<match_result>& matches);
 
 std::string orders_text(const std::vector<unit_orders>& units, std::size_t count);
 std::string orders_json(const std::vector<unit_orders>& units, std::size_t count);
+
+std::string arrivals_text(const configuration& config, const arrivals& found);
+std::string arrivals_json(const configuration& config, const arrivals& found);
 
 // A trace of a traceable configuration, and two traces up to the first
 // step where they part; written as they are made, in constant memory. With

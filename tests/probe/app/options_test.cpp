@@ -45,6 +45,16 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--trace", "given/xmm/recursive", "--worst", "x", "1"}, "needs a count of steps"},
         {{"--csv", "--json", "1"}, "one format at a time"},
         {{"--csv", "--match", "1", "1"}, "--csv writes the report or a --trace"},
+        // Sums split among threads: a thread count, and few enough to search their arrivals.
+        {{"--config", "given/xmm/openmp:4,given/float/openmp:256", "1"}, ""},
+        {{"--config", "given/xmm/openmp:0", "1"}, "'openmp:0' names no thread count"},
+        {{"--config", "given/xmm/openmp:257", "1"}, "T from 1 to 256"},
+        {{"--config", "given/x87-64/openmp:2", "1"}, "the x87 units take only the recursive"},
+        {{"--arrivals", "given/xmm/openmp:10", "--json", "1"}, ""},
+        {{"--arrivals", "given/xmm/openmp:11", "1"}, "at most 10 threads"},
+        {{"--arrivals", "given/xmm/recursive", "1"}, "is not split among threads"},
+        {{"--arrivals", "given/xmm/openmp:2", "--match", "1", "1"}, "ask one of"},
+        {{"--arrivals", "given/xmm/openmp:2", "--csv", "1"}, "--csv writes the report"},
         // One column, and a delimiter that can separate fields of numbers.
         {{"--column", "b", "--column", "3"}, "'--column' given twice"},
         {{"--column", "3", "--column", "b"}, "'--column' given twice"},

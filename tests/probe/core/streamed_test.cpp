@@ -20,11 +20,14 @@ namespace {
 
 using namespace probe;
 
+// Every configuration of the given order but the partitioned ones, which
+// must know the count before the first value.
 std::vector<configuration> given_configurations() {
     const std::vector<configuration> every = every_fixed_configuration();
     std::vector<configuration> given;
-    std::copy_if(every.begin(), every.end(), std::back_inserter(given),
-                 [](const configuration& c) { return c.order == order_kind::given; });
+    std::copy_if(every.begin(), every.end(), std::back_inserter(given), [](const configuration& c) {
+        return c.order == order_kind::given && c.method != method_kind::partitioned;
+    });
     return given;
 }
 
@@ -94,6 +97,8 @@ TEST(Streamed, SameAsHeldOnSpecialsAndZeros) {
 TEST(Streamed, OnlyGivenOrdersStream) {
     EXPECT_TRUE(keeps_given_order(given_configurations()));
     EXPECT_FALSE(keeps_given_order(default_configurations()));
+    // A sum split among threads cuts its chunks by the count: the values are held.
+    EXPECT_FALSE(keeps_given_order({*parse_configuration("given/xmm/openmp:4").config}));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "core/partitioned.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+
+#include "arith/xmm_ops.h"
+#include "core/unit_scope.h"
+
+namespace probe {
+namespace {
+
+// Every order of arrival, depth first: the shared sum after the threads
+// taken so far, so that orders with a common start share its additions.
+template <class Unit>
+class arrival_search {
+    using value = typename Unit::value;
+
+public:
+    explicit arrival_search(std::vector<value> partials) : partials_(std::move(partials)) {}
+
+    std::map<std::uint64_t, std::uint64_t> run() {
+        visit(Unit::from(0.0), 0);
+        return found_;
+    }
+
+private:
+    void visit(value shared, std::uint32_t taken) {
+        if (std::popcount(taken) == static_cast<int>(partials_.size())) {
+            ++found_[std::bit_cast<std::uint64_t>(static_cast<double>(shared))];
+            return;
+        }
+        for (std::size_t t = 0; t < partials_.size(); ++t) {
+            if ((taken >> t & 1U) != 0) continue;
+            visit(Unit::add(shared, partials_[t]), taken | 1U << t);
+        }
+    }
+
+    std::vector<value> partials_;
+    std::map<std::uint64_t, std::uint64_t> found_;  // by the result's bits
+};
+
+template <class Unit>
+arrivals search(const configuration& config, std::span<const double> arranged) {
+    partitioned_state<Unit> state(config.threads, arranged.size());
+    state.add(arranged);
+    arrivals out;
+    out.thread_order = static_cast<double>(state.result());
+    out.total = 1;
+    for (unsigned t = 2; t <= config.threads; ++t) out.total *= t;
+    for (const auto& [bits, orders] : arrival_search<Unit>(state.partials()).run())
+        out.results.push_back({std::bit_cast<double>(bits), orders});
+    std::sort(out.results.begin(), out.results.end(),
+              [](const arrival_result& a, const arrival_result& b) {
+                  if (std::isnan(a.value) || std::isnan(b.value))
+                      return !std::isnan(a.value) && std::isnan(b.value);
+                  return a.value < b.value;
+              });
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads) {
+    const std::size_t q = count / threads;
+    const std::size_t longer = count % threads;
+    std::vector<std::size_t> sizes(threads, q);
+    for (std::size_t t = 0; t < longer; ++t) ++sizes[t];
+    return sizes;
+}
+
+arrivals arrivals_of(const configuration& config, std::span<const double> arranged) {
+    const unit_facts& unit = facts_of(config.unit);
+    const unit_scope scope(unit);
+    return unit.kernel == kernel_kind::sse2_binary32 ? search<xmm::binary32>(config, arranged)
+                                                     : search<xmm::binary64>(config, arranged);
+}
+
+}  // namespace probe

@@ -1,0 +1,94 @@
+// Sums split among threads: the values cut into contiguous chunks, one a
+// thread, each summed by its thread from +0, and the partial sums added to
+// the shared result, which starts at +0, as the threads arrive.
+//
+// OpenMP's `reduction(+:s)` over `schedule(static)`, or no schedule, is
+// this as GCC 12 builds it (omp-expand.cc, expand_omp_for_static_nochunk):
+// with q = n / T, the first n % T threads take q + 1 values each and the
+// others q; each thread's private copy starts at +0 and adds its values in
+// order; the copies are added to the shared variable, s + copy, in the
+// order the threads finish, which the OpenMP standard leaves open and
+// which changes from run to run. The method openmp:T takes them in thread
+// order; arrivals() gives what every order of arrival makes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/configuration.h"
+
+namespace probe {
+
+// The most threads whose orders of arrival are searched (10! = 3,628,800
+// orders).
+inline constexpr unsigned max_arrival_threads = 10;
+
+// The values of each thread, in thread order, for `count` values.
+std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads);
+
+// A configuration's running state, which must know the count before the
+// first value: a thread's partial sum ends where its chunk does.
+template <class Unit>
+class partitioned_state {
+    using value = typename Unit::value;
+
+public:
+    partitioned_state(unsigned threads, std::size_t count)
+        : chunks_(static_chunk_sizes(count, threads)) {}
+
+    void add(std::span<const double> x) {
+        for (const double element : x) {
+            // The last thread takes any values past the count.
+            while (left_ == 0 && partials_.size() + 1 < chunks_.size()) next_thread();
+            running_ = Unit::add(running_, Unit::from(element));
+            if (left_ != 0) --left_;
+        }
+    }
+
+    // The threads' partial sums, in thread order.
+    std::vector<value> partials() const {
+        std::vector<value> all = partials_;
+        all.push_back(running_);
+        while (all.size() < chunks_.size()) all.push_back(Unit::from(0.0));
+        return all;
+    }
+
+    value result() const {
+        value shared = Unit::from(0.0);
+        for (const value& partial : partials()) shared = Unit::add(shared, partial);
+        return shared;
+    }
+
+private:
+    void next_thread() {
+        partials_.push_back(running_);
+        running_ = Unit::from(0.0);
+        left_ = chunks_[partials_.size()];
+    }
+
+    std::vector<std::size_t> chunks_;
+    std::vector<value> partials_;  // of the threads before the current one
+    value running_ = Unit::from(0.0);
+    std::size_t left_ = chunks_.empty() ? 0 : chunks_[0];
+};
+
+// What a partitioned configuration gives over every order in which its
+// threads can arrive: each distinct result with how many orders give it,
+// in ascending order of value (NaNs last).
+struct arrival_result {
+    double value = 0;
+    std::uint64_t orders = 0;
+};
+
+struct arrivals {
+    std::uint64_t total = 0;  // T!
+    double thread_order = 0;  // the result when they arrive in thread order
+    std::vector<arrival_result> results;
+};
+
+// `arranged` is in the configuration's order; at most max_arrival_threads.
+arrivals arrivals_of(const configuration& config, std::span<const double> arranged);
+
+}  // namespace probe

@@ -1,0 +1,131 @@
+// Sums split among threads: the chunks of OpenMP's static schedule, the sum
+// in thread order, and every order of arrival against a plain enumeration.
+#include "core/partitioned.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "arith/xmm_ops.h"
+#include "core/evaluate.h"
+
+namespace {
+
+using namespace probe;
+
+configuration openmp(unsigned threads, unit_kind unit = unit_kind::xmm) {
+    configuration c;
+    c.unit = unit;
+    c.method = method_kind::partitioned;
+    c.threads = threads;
+    return c;
+}
+
+TEST(Partitioned, StaticScheduleGivesTheFirstThreadsOneMore) {
+    struct chunk_case {
+        std::size_t count;
+        unsigned threads;
+        std::vector<std::size_t> sizes;
+    };
+    const chunk_case cases[] = {
+        {10, 4, {3, 3, 2, 2}},
+        {8, 4, {2, 2, 2, 2}},
+        {3, 4, {1, 1, 1, 0}},
+        {0, 2, {0, 0}},
+        {7, 1, {7}},
+        {1000001, 8, {125001, 125000, 125000, 125000, 125000, 125000, 125000, 125000}},
+    };
+    for (const chunk_case& c : cases)
+        EXPECT_EQ(static_chunk_sizes(c.count, c.threads), c.sizes) << c.count << " " << c.threads;
+}
+
+TEST(Partitioned, PiecesDoNotMoveTheChunks) {
+    std::mt19937_64 random(7);
+    std::vector<double> values(1001);
+    for (double& x : values)
+        x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                       std::uniform_int_distribution<int>(-40, 40)(random));
+    for (const unsigned threads : {1U, 2U, 3U, 8U, 1500U}) {
+        const double whole = sum_in_unit(openmp(threads), values);
+        partitioned_state<xmm::binary64> pieces(threads, values.size());
+        for (std::size_t at = 0; at < values.size(); at += 97)
+            pieces.add(
+                std::span(values).subspan(at, std::min<std::size_t>(97, values.size() - at)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(pieces.result()),
+                  std::bit_cast<std::uint64_t>(whole))
+            << threads;
+        // The chunks summed apart, then added to +0 in thread order.
+        double shared = 0;
+        std::size_t at = 0;
+        for (const std::size_t size : static_chunk_sizes(values.size(), threads)) {
+            double partial = 0;
+            for (std::size_t i = at; i < at + size; ++i) partial += values[i];
+            shared += partial;
+            at += size;
+        }
+        EXPECT_EQ(whole, shared) << threads;
+    }
+}
+
+TEST(Partitioned, EveryArrivalAsAPlainEnumerationFindsIt) {
+    std::mt19937_64 random(11);
+    for (unsigned threads = 1; threads <= 6; ++threads) {
+        for (const std::size_t count : {std::size_t{3}, std::size_t{20}, std::size_t{301}}) {
+            std::vector<double> values(count);
+            for (double& x : values)
+                x = std::uniform_int_distribution<int>(0, 3)(random) == 0
+                        ? std::ldexp(1.0, std::uniform_int_distribution<int>(50, 60)(random))
+                        : std::uniform_real_distribution<double>(-100, 100)(random);
+            const arrivals found = arrivals_of(openmp(threads), values);
+            // Each thread's partial sum, then every permutation of them.
+            std::vector<double> partials;
+            std::size_t at = 0;
+            for (const std::size_t size : static_chunk_sizes(count, threads)) {
+                partials.push_back(
+                    std::accumulate(values.begin() + static_cast<std::ptrdiff_t>(at),
+                                    values.begin() + static_cast<std::ptrdiff_t>(at + size), 0.0));
+                at += size;
+            }
+            std::vector<std::size_t> order(threads);
+            std::iota(order.begin(), order.end(), 0);
+            std::map<double, std::uint64_t> expected;
+            std::uint64_t total = 0;
+            do {
+                double shared = 0;
+                for (const std::size_t t : order) shared += partials[t];
+                ++expected[shared];
+                ++total;
+            } while (std::next_permutation(order.begin(), order.end()));
+            std::map<double, std::uint64_t> got;
+            for (const arrival_result& r : found.results) got[r.value] += r.orders;
+            EXPECT_EQ(got, expected) << threads << " threads, " << count << " values";
+            EXPECT_EQ(found.total, total);
+            EXPECT_TRUE(std::is_sorted(found.results.begin(), found.results.end(),
+                                       [](const arrival_result& a, const arrival_result& b) {
+                                           return a.value < b.value;
+                                       }));
+            EXPECT_EQ(found.thread_order, sum_in_unit(openmp(threads), values));
+        }
+    }
+}
+
+TEST(Partitioned, SumorderValuesOnFourThreads) {
+    // Chunks {1e20, 17}, {-10}, {130}, {-1e20}: the 17 is lost in the first
+    // thread; the others meet 1e20 or -1e20 in some orders and not in others.
+    const std::vector<double> values = {1e20, 17, -10, 130, -1e20};
+    const arrivals found = arrivals_of(openmp(4), values);
+    std::map<double, std::uint64_t> got;
+    for (const arrival_result& r : found.results) got[r.value] = r.orders;
+    EXPECT_EQ(got, (std::map<double, std::uint64_t>{{-10, 4}, {0, 12}, {120, 4}, {130, 4}}));
+    EXPECT_EQ(found.thread_order, 0);
+    EXPECT_EQ(arrivals_of(openmp(4, unit_kind::binary32), values).total, 24U);
+}
+
+}  // namespace
