@@ -25,6 +25,27 @@ class Questions(unittest.TestCase):
         self.assertEqual(len(doc[0]["nearest"]), 3)
         self.assertTrue(doc[1]["matched"])
 
+    def test_match_answers_nan_and_values_beyond_binary64(self):
+        # Every row of the report is a NaN, so a NaN is matched: exit 0.
+        nan = run(["--json", "--match", "nan", "1", "inf", "-inf", "2"])
+        self.assertEqual(nan.returncode, 0, nan.stderr)
+        doc = load_json(nan.stdout)[0]
+        self.assertIn("given/xmm/recursive", doc["configurations"])
+        self.assertEqual(len(doc["nan_bits"]), len(doc["configurations"]))
+        # NumPy's long double sum printed past binary64: matched by the
+        # sums that overflowed, and the other value still answered.
+        values = ["1e308", "1e308", "1e308", "1e308", "1.0"]
+        both = run(["--match", "4.2312480531132476438e+310", "--match", "4e308", "--match", "1"] + values)
+        text = both.stdout.decode().replace("\r\n", "\n")
+        self.assertIn("'4.2312480531132476438e+310' is beyond the binary64 range.\n", text)
+        self.assertIn("Overflowed to inf = inf by\n  given/xmm/recursive\n", text)
+        self.assertIn("'4e308' is beyond the binary64 range.\n", text)
+        self.assertIn("1 = 0x1p+0: no configuration gives it", text)
+        self.assertEqual(both.returncode, 1)  # nothing gives 1
+        doc = load_json(run(["--json", "--match", "-1e400", "1", "2"]).stdout)[0]
+        self.assertEqual(doc["beyond"], "-1e400")
+        self.assertFalse(doc["matched"])
+
     def test_match_as_a_loop_printed_it(self):
         rng = random.Random(13)
         values = [round(rng.uniform(0, 47), 3) for _ in range(5000)]

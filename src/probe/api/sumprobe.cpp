@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/evaluate.h"
@@ -67,14 +68,16 @@ std::vector<match_result> match(std::span<const match_target> targets,
 std::optional<match_target> match_target_of(std::string_view text, std::string& why) {
     const probe::number n = probe::parse_number(text);
     if (n.status == probe::number_status::too_large) {
-        why = "is beyond the binary64 range";
-        return std::nullopt;
+        // Only a sum that overflowed gives the infinity of its sign.
+        const bool negative = text.starts_with('-') || text.starts_with(probe::typeset_minus);
+        const double inf = std::numeric_limits<double>::infinity();
+        return match_target{negative ? -inf : inf, std::nullopt, std::string(text)};
     }
     if (n.status != probe::number_status::ok) {
         why = "is not a number";
         return std::nullopt;
     }
-    return match_target{n.value, probe::printed_form_of(text)};
+    return match_target{n.value, probe::printed_form_of(text), std::nullopt};
 }
 
 arrivals every_arrival(std::span<const double> values, const configuration& config) {

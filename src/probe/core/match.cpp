@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "core/analysis.h"
+#include "core/orders.h"
+#include "core/partitioned.h"
 #include "core/ulps.h"
 
 namespace probe {
@@ -15,6 +17,33 @@ namespace {
 
 bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// A result gives the value when it has its bits; any NaN gives a NaN, whose
+// payload depends on the unit and not on the sum.
+bool gives(double result, double value) {
+    return std::isnan(value) ? std::isnan(result) : same_bits(result, value);
+}
+
+// The sums split among threads over every order of arrival, for each fixed
+// order, SSE unit and thread count that can be searched.
+std::vector<std::pair<configuration, arrivals>> every_arrival(std::span<const double> values) {
+    std::vector<std::pair<configuration, arrivals>> out;
+    std::vector<double> arranged(values.begin(), values.end());
+    for (const order_kind order : fixed_orders) {
+        std::copy(values.begin(), values.end(), arranged.begin());
+        arrange_in_place(order, 0, arranged);
+        for (const unit_kind unit : every_unit) {
+            if (facts_of(unit).is_x87()) continue;
+            for (const unsigned threads : common_thread_counts()) {
+                if (threads > max_arrival_threads) continue;
+                configuration c{order, 0, unit, method_kind::partitioned, 0};
+                c.threads = threads;
+                out.emplace_back(c, arrivals_of(c, arranged));
+            }
+        }
+    }
+    return out;
 }
 
 // How far a result lies from the value, in units in the last place of the
@@ -33,25 +62,39 @@ std::vector<match_result> match_values(std::span<const match_target> targets,
     const std::vector<unit_orders> permuted = values.size() <= max_matched_permuted_values
                                                   ? every_order_on_every_unit(values)
                                                   : std::vector<unit_orders>{};
+    const auto arrived = every_arrival(values);
     std::vector<match_result> out;
     for (const match_target& t : targets) {
         const double target = t.value;
         match_result m;
         m.value = target;
         m.printed = t.printed;
+        m.beyond = t.beyond;
         const auto as_printed = [&](double result) {
-            return t.printed && !same_bits(result, target) && reads_as(result, *t.printed);
+            return t.printed && !gives(result, target) && reads_as(result, *t.printed);
         };
         for (const row& r : a.rows) {
-            if (same_bits(r.result, target)) m.configs.push_back(r.config);
+            if (gives(r.result, target)) {
+                m.configs.push_back(r.config);
+                if (std::isnan(target)) m.nans.push_back(r.result);
+            }
             if (as_printed(r.result)) m.printed_configs.emplace_back(r.config, r.result);
         }
         for (const unit_orders& u : permuted) {
             for (const order_result& result : u.results) {
-                if (same_bits(result.value, target)) m.orders.push_back({u.unit, u.orders, result});
+                if (gives(result.value, target)) m.orders.push_back({u.unit, u.orders, result});
                 if (as_printed(result.value))
                     m.printed_orders.push_back({u.unit, u.orders, result});
             }
+        }
+        for (const auto& [config, found] : arrived) {
+            std::uint64_t orders = 0;
+            for (const arrival_result& r : found.results) {
+                if (gives(r.value, target)) orders += r.orders;
+            }
+            // Where every order gives it, the thread-order row above says so.
+            if (orders != 0 && orders != found.total)
+                m.arrivals.push_back({config, orders, found.total});
         }
         if (!m.matched()) {
             std::vector<std::pair<configuration, double>> ranked(a.rows.size());

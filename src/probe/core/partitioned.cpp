@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "arith/xmm_ops.h"
 #include "core/unit_scope.h"
@@ -20,15 +21,16 @@ class arrival_search {
 public:
     explicit arrival_search(std::vector<value> partials) : partials_(std::move(partials)) {}
 
-    std::map<std::uint64_t, std::uint64_t> run() {
+    // Each order's result, as bits.
+    std::vector<std::uint64_t> run() {
         visit(Unit::from(0.0), 0);
-        return found_;
+        return std::move(found_);
     }
 
 private:
     void visit(value shared, std::uint32_t taken) {
         if (std::popcount(taken) == static_cast<int>(partials_.size())) {
-            ++found_[std::bit_cast<std::uint64_t>(static_cast<double>(shared))];
+            found_.push_back(std::bit_cast<std::uint64_t>(static_cast<double>(shared)));
             return;
         }
         for (std::size_t t = 0; t < partials_.size(); ++t) {
@@ -38,7 +40,7 @@ private:
     }
 
     std::vector<value> partials_;
-    std::map<std::uint64_t, std::uint64_t> found_;  // by the result's bits
+    std::vector<std::uint64_t> found_;
 };
 
 template <class Unit>
@@ -49,8 +51,14 @@ arrivals search(const configuration& config, std::span<const double> arranged) {
     out.thread_order = static_cast<double>(state.result());
     out.total = 1;
     for (unsigned t = 2; t <= config.threads; ++t) out.total *= t;
-    for (const auto& [bits, orders] : arrival_search<Unit>(state.partials()).run())
-        out.results.push_back({std::bit_cast<double>(bits), orders});
+    std::vector<std::uint64_t> found = arrival_search<Unit>(state.partials()).run();
+    std::sort(found.begin(), found.end());
+    for (std::size_t i = 0; i < found.size();) {
+        std::size_t j = i;
+        while (j < found.size() && found[j] == found[i]) ++j;
+        out.results.push_back({std::bit_cast<double>(found[i]), j - i});
+        i = j;
+    }
     std::sort(out.results.begin(), out.results.end(),
               [](const arrival_result& a, const arrival_result& b) {
                   if (std::isnan(a.value) || std::isnan(b.value))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/quoted.h"
+#include "input/number.h"
 
 namespace probe {
 namespace {
@@ -97,9 +98,9 @@ void decimal_sum::add(std::string_view text) {
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
         text.remove_prefix(1);
-    } else if (text.starts_with("\xE2\x88\x92")) {  // U+2212
+    } else if (text.starts_with(typeset_minus)) {
         negative = true;
-        text.remove_prefix(3);
+        text.remove_prefix(typeset_minus.size());
     }
     const bool hexadecimal = text.size() > 1 && text[0] == '0' && (text[1] | 0x20) == 'x';
     if (text.empty() || hexadecimal || !(is_digit(text[0]) || text[0] == '.')) {

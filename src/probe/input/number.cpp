@@ -109,14 +109,12 @@ number parse_number_prefix(std::string_view text, std::size_t& length) {
     length = 0;
     std::size_t sign = 0;
     bool negative = false;
-    // U+2212, the minus sign of typeset text, reads as '-'.
-    constexpr std::string_view minus_sign = "\xE2\x88\x92";
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
         sign = 1;
-    } else if (text.starts_with(minus_sign)) {
+    } else if (text.starts_with(typeset_minus)) {
         negative = true;
-        sign = minus_sign.size();
+        sign = typeset_minus.size();
     }
     const std::string_view rest = text.substr(sign);
     // Built whole rather than changed in place: a copy that reads a number

@@ -11,6 +11,9 @@ namespace probe {
 
 enum class number_status { ok, not_a_number, too_large };
 
+// U+2212, the minus sign of typeset text, reads as '-'.
+inline constexpr std::string_view typeset_minus = "\xE2\x88\x92";
+
 // Decimal text as it was written, significand * 10^exponent, where its
 // significant digits fit in 64 bits.
 struct decimal_digits {

@@ -2,6 +2,10 @@
 #include "output/answers.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
 
 #include "common/quoted.h"
@@ -14,10 +18,40 @@ namespace probe {
 
 using namespace answer_parts;
 
+namespace {
+
+std::string bits_text(double x) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(x)));
+    return text;
+}
+
+// A value beyond binary64, which a sum reaches only in a wider register.
+std::string beyond_text(const match_result& m) {
+    return probe::quoted(*m.beyond) +
+           " is beyond the binary64 range.\n"
+           "Only a wider register holds it (x87's, before its last rounding).\n";
+}
+
+// Whether the NaNs that give a NaN differ in their bits, which then are
+// written beside each.
+bool nan_bits_differ(const match_result& m) {
+    return std::any_of(m.nans.begin(), m.nans.end(), [&](double x) {
+        return std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(m.nans.front());
+    });
+}
+
+}  // namespace
+
 std::string match_text(const std::vector<match_result>& matches) {
     std::string out;
     for (const match_result& m : matches) {
         if (!out.empty()) out += "\n";
+        if (!m.matched() && m.beyond) {
+            out += beyond_text(m) + "No configuration overflowed to " + value_text(m.value) + ".\n";
+            continue;
+        }
         if (!m.matched()) {
             out += value_text(m.value) + ": no configuration gives it; the nearest:\n";
             std::vector<std::vector<std::string>> rows;
@@ -34,9 +68,26 @@ std::string match_text(const std::vector<match_result>& matches) {
                    " orders on " + unit_name(u.unit) + ", for one positions " +
                    positions_text(u.result.example);
         };
-        out += value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
-        for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        if (m.beyond) {
+            out += beyond_text(m) + "Overflowed to " + value_text(m.value) + " by\n";
+        } else {
+            out +=
+                value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
+        }
+        if (nan_bits_differ(m)) {
+            std::vector<std::vector<std::string>> rows;
+            for (std::size_t k = 0; k < m.configs.size(); ++k)
+                rows.push_back(
+                    {"  " + name_of(m.configs[k]), "a NaN of bits " + bits_text(m.nans[k])});
+            out += table(rows);
+        } else {
+            for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        }
         for (const unit_match& u : m.orders) out += orders_line(u) + "\n";
+        for (const arrival_match& a : m.arrivals) {
+            out += "  " + name_of(a.config) + " when its threads arrive in " +
+                   std::to_string(a.orders) + " of their " + std::to_string(a.total) + " orders\n";
+        }
         if (m.printed_configs.empty() && m.printed_orders.empty()) continue;
         out += "printed with " + describe(*m.printed) + " as " + probe::quoted(m.printed->text) +
                ", by\n";
@@ -66,6 +117,19 @@ std::string match_json(const std::vector<match_result>& matches) {
                               {"example", u.result.example}});
         }
         entry["orders"] = orders;
+        json arrivals = json::array();
+        for (const arrival_match& a : m.arrivals) {
+            // cppcheck-suppress useStlAlgorithm
+            arrivals.push_back(
+                {{"configuration", name_of(a.config)}, {"orders", a.orders}, {"of", a.total}});
+        }
+        entry["arrivals"] = arrivals;
+        if (std::isnan(m.value)) {
+            json nans = json::array();
+            std::transform(m.nans.begin(), m.nans.end(), std::back_inserter(nans), bits_text);
+            entry["nan_bits"] = nans;
+        }
+        entry["beyond"] = m.beyond ? json(*m.beyond) : json(nullptr);
         json nearest = json::array();
         for (const auto& [config, result] : m.nearest) {
             const scaled error = error_in_ulps(result, m.value);
