@@ -82,7 +82,8 @@ class Report(unittest.TestCase):
 
     def test_notes_from_input(self):
         doc = load_json(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)
-        self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1, "skipped": 0})
+        self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1,
+                                        "nan_as_zero": 0, "skipped": 0})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
 
     def test_decimal_truth_beside_the_binary_one(self):

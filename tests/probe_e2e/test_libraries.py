@@ -1,7 +1,7 @@
 """sumprobe's rows for the reductions of libraries and threads, each against
-the real one: libstdc++'s std::reduce, NumPy's einsum, Java's
-DoubleStream.sum, and OpenMP's reduction as GCC and libgomp run it. A
-library that is not on this machine is skipped, saying so."""
+the real one: libstdc++'s std::reduce, NumPy's einsum and nansum, pandas'
+sum, Java's DoubleStream.sum, and OpenMP's reduction as GCC and libgomp run
+it. A library that is not on this machine is skipped, saying so."""
 
 import math
 import os
@@ -76,6 +76,38 @@ class Libraries(unittest.TestCase):
                 lines.append(f"{float(numpy.einsum('i->', a)).hex()} "
                              f"{float(numpy.einsum('i->', a.astype(numpy.float32))).hex()}")
         self.check(sets, lines, ["given/xmm/einsum", "given/float/einsum"])
+
+    @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+    def test_nan_as_zero_is_nansum_and_pandas(self):
+        # numpy.nansum and pandas' sum (skipna) sum a copy with each NaN
+        # replaced by 0, pairwise: the row given/xmm/pairwise of the values
+        # read with --nan-as-zero, streamed and held, binary and text.
+        try:
+            import pandas
+        except ImportError:
+            pandas = None
+        rng = numpy.random.default_rng(36)
+        lengths = [1, 2, 9, 300, 8193, 100_000] if ALL_PEERS else [1, 9, 300]
+        for n in lengths:
+            a = rng.standard_normal(n) * numpy.exp2(rng.integers(-40, 40, n))
+            a[rng.random(n) < 0.2] = numpy.nan
+            expected = float(numpy.nansum(a))
+            if pandas is not None:
+                self.assertEqual(float(pandas.Series(a).sum()).hex(), expected.hex())
+            text = "\n".join(repr(float(x)) for x in a).encode()
+            for data, flags in ((a.tobytes(), ["--binary"]), (text, [])):
+                with self.subTest(n=n, flags=flags):
+                    streamed = run(flags + ["--json", "--nan-as-zero", "--config", "given/xmm/pairwise"], data)
+                    self.assertEqual(streamed.returncode, 0, streamed.stderr)
+                    doc = load_json(streamed.stdout)
+                    self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), expected.hex())
+                    nans = int(numpy.isnan(a).sum())
+                    self.assertEqual((doc["notes"]["nan"], doc["notes"]["nan_as_zero"]), (nans, nans))
+                    held = load_json(run(flags + ["--json", "--nan-as-zero"], data).stdout)
+                    self.assertEqual(as_float(held["exact_sum"]).hex(), math.fsum(numpy.nan_to_num(a)).hex())
+        if pandas is None:
+            with self.subTest(peer="pandas"):
+                self.skipTest("pandas is not installed for this Python (python3-pandas)")
 
     @unittest.skipUnless(NATIVE, "a peer check run on a native target")
     def test_java_sum_is_openjdk(self):

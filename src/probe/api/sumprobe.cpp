@@ -32,11 +32,13 @@ std::optional<std::string> read_bytes(std::string_view bytes, const input_reques
     return probe::read_stream(file.get(), request, values, notes, warning);
 }
 
-std::optional<std::string> read_text(std::string_view text, const text_format& format,
+std::optional<std::string> read_text(std::string_view text, const input_request& request,
                                      std::string place, std::vector<double>& values,
                                      input_notes& notes) {
-    probe::list_reader reader(values, notes, format, std::move(place));
+    const std::size_t before = values.size();
+    probe::list_reader reader(values, notes, request.format, std::move(place));
     if (!reader.feed(text) || !reader.finish()) return reader.error();
+    if (request.nan_as_zero) probe::read_nans_as_zero(std::span(values).subspan(before), notes);
     return std::nullopt;
 }
 

@@ -73,9 +73,10 @@ std::optional<std::string> read_bytes(std::string_view bytes, const input_reques
                                       std::vector<double>& values, input_notes& notes,
                                       std::string& warning);
 
-// The values of one text, a command-line argument say; messages name
-// `place` in place of a line.
-std::optional<std::string> read_text(std::string_view text, const text_format& format,
+// The values of one text, a command-line argument say, as `request` reads
+// text (its format, and NaNs as zero); messages name `place` in place of a
+// line.
+std::optional<std::string> read_text(std::string_view text, const input_request& request,
                                      std::string place, std::vector<double>& values,
                                      input_notes& notes);
 

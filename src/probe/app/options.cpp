@@ -126,6 +126,11 @@ result skip_empty(parse_state& s, std::string_view, given_values) {
     return std::nullopt;
 }
 
+result nan_as_zero(parse_state& s, std::string_view, given_values) {
+    s.opts.input.nan_as_zero = true;
+    return std::nullopt;
+}
+
 result config(parse_state& s, std::string_view, given_values given) {
     if (given.empty()) return "option '--config' needs a list of configurations";
     return add_configurations(given[0], s.opts.configs);
@@ -236,6 +241,8 @@ constexpr std::array options_table = {
                  "sum every field of lines of delimited fields (a table)", all_fields},
     option_entry{"--skip-empty", "", takes::nothing, "",
                  "pass over empty fields (1,,3) rather than refuse them", skip_empty},
+    option_entry{"--nan-as-zero", "", takes::nothing, "",
+                 "read each NaN as 0, as numpy.nansum and pandas' sum do", nan_as_zero},
     option_entry{"--config", "", takes::value, "LIST",
                  "the rows, as ORDER/UNIT/METHOD names separated by commas", config},
     option_entry{"--json", "", takes::nothing, "", "write the report, or the answer below, as JSON",

@@ -21,7 +21,7 @@ std::optional<std::string> read_arguments(const options& opts, std::vector<doubl
                                           input_notes& notes) {
     const auto& args = opts.values;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (auto error = sumprobe::read_text(args[i], opts.input.format,
+        if (auto error = sumprobe::read_text(args[i], opts.input,
                                              "argument " + std::to_string(i + 1), values, notes))
             return error;
     }

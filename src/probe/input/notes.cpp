@@ -20,4 +20,12 @@ void note_unusual_value(double x, input_notes& notes) {
     }
 }
 
+void read_nans_as_zero(std::span<double> values, input_notes& notes) {
+    for (double& x : values) {
+        if (!std::isnan(x)) continue;
+        x = 0.0;
+        ++notes.nan_as_zero;
+    }
+}
+
 }  // namespace probe

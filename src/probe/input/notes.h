@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "input/decimal_sum.h"
 
@@ -17,9 +18,14 @@ struct input_notes {
     std::size_t subnormal = 0;
     std::size_t infinite = 0;
     std::size_t nan = 0;
-    std::size_t skipped = 0;  // empty fields passed over at the user's word
-    decimal_sum decimal;      // of the numbers as written, when the input is text
+    std::size_t nan_as_zero = 0;  // of those, read as +0 at the user's word
+    std::size_t skipped = 0;      // empty fields passed over at the user's word
+    decimal_sum decimal;          // of the numbers as written, when the input is text
 };
+
+// Reads each NaN among the values as +0, as numpy.nansum and pandas' sum
+// do, and counts it.
+void read_nans_as_zero(std::span<double> values, input_notes& notes);
 
 // The notes for a value that is neither normal nor zero: subnormal,
 // infinite or NaN.

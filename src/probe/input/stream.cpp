@@ -5,6 +5,7 @@
 #include <cstring>
 #include <variant>
 
+#include "input/notes.h"
 #include "input/npy.h"
 
 namespace probe {
@@ -57,9 +58,11 @@ constexpr std::size_t longest_npy_header = 1 << 16;
 
 }  // namespace
 
-std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
-                                       std::vector<double>& values, input_notes& notes,
-                                       std::string& warning, const reading_hooks& hooks) {
+namespace {
+
+std::optional<std::string> read_as_written(std::FILE* stream, const input_request& request,
+                                           std::vector<double>& values, input_notes& notes,
+                                           std::string& warning, const reading_hooks& hooks) {
     std::string start;
     read_up_to(stream, start, piece_size);
     if (std::ferror(stream) != 0) return std::string("read error: ") + std::strerror(errno);
@@ -94,6 +97,26 @@ std::optional<std::string> read_stream(std::FILE* stream, const input_request& r
     if (request.column)
         return read_column(stream, start, *request.column, request.format, values, notes, hooks);
     return read_text(stream, start, values, notes, request.format, hooks);
+}
+
+}  // namespace
+
+std::optional<std::string> read_stream(std::FILE* stream, const input_request& request,
+                                       std::vector<double>& values, input_notes& notes,
+                                       std::string& warning, const reading_hooks& hooks) {
+    if (!request.nan_as_zero)
+        return read_as_written(stream, request, values, notes, warning, hooks);
+    // Each piece's NaNs read as +0 before the caller sees it.
+    reading_hooks zeroing = hooks;
+    if (hooks.drain) {
+        zeroing.drain = [&notes, &drain = hooks.drain](std::vector<double>& piece) {
+            read_nans_as_zero(piece, notes);
+            drain(piece);
+        };
+    }
+    auto error = read_as_written(stream, request, values, notes, warning, zeroing);
+    read_nans_as_zero(values, notes);
+    return error;
 }
 
 }  // namespace probe

@@ -17,6 +17,7 @@ struct input_request {
     std::optional<binary_type> binary;  // --binary[=TYPE]
     text_format format;
     std::optional<column_choice> column;  // --column: one column of delimited text
+    bool nan_as_zero = false;             // --nan-as-zero: each NaN read as +0
 };
 
 // The values of the whole stream, or why they cannot be read. `warning` is

@@ -22,7 +22,12 @@ std::string notes_text(const input_notes& n) {
     }
     if (n.subnormal > 0) parts.push_back(std::to_string(n.subnormal) + " subnormal");
     if (n.infinite > 0) parts.push_back(std::to_string(n.infinite) + " infinite");
-    if (n.nan > 0) parts.push_back(std::to_string(n.nan) + " NaN");
+    if (n.nan > 0) {
+        parts.push_back(std::to_string(n.nan) + " NaN" +
+                        (n.nan_as_zero == n.nan ? " read as 0"
+                         : n.nan_as_zero > 0 ? " (" + std::to_string(n.nan_as_zero) + " read as 0)"
+                                             : ""));
+    }
     if (n.skipped > 0) {
         parts.push_back(std::to_string(n.skipped) +
                         (n.skipped == 1 ? " empty field skipped" : " empty fields skipped"));
@@ -127,6 +132,7 @@ std::string json_report(const analysis& a, const input_notes& notes) {
                     {"subnormal", notes.subnormal},
                     {"infinite", notes.infinite},
                     {"nan", notes.nan},
+                    {"nan_as_zero", notes.nan_as_zero},
                     {"skipped", notes.skipped}};
     const std::optional<exact_decimal> sum = notes.decimal.result();
     const std::optional<double> decimal = decimal_rounded(sum);

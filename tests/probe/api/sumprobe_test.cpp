@@ -64,6 +64,16 @@ TEST(Library, ReadsAStreamWithItsNotes) {
     const auto refused = sumprobe::read_text("1 x", {}, "argument 1", argument, argument_notes);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("argument 1"), std::string::npos) << *refused;
+
+    // NaNs read as 0, as numpy.nansum reads them, and counted.
+    sumprobe::input_request nan_as_zero;
+    nan_as_zero.nan_as_zero = true;
+    argument.clear();
+    ASSERT_FALSE(
+        sumprobe::read_text("1 nan -nan 2", nan_as_zero, "argument 1", argument, argument_notes));
+    EXPECT_EQ(argument, (std::vector<double>{1, 0, 0, 2}));
+    EXPECT_EQ(argument_notes.nan, 2U);
+    EXPECT_EQ(argument_notes.nan_as_zero, 2U);
 }
 
 TEST(Library, SumsAndMeasuresEachConfiguration) {
