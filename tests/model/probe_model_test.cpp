@@ -164,8 +164,10 @@ std::vector<probe::configuration> every_configuration() {
                          .config);
             }
         }
-        // The compilers' loops and the libraries' reductions, from their tables.
-        std::vector<std::string> rows;
+        // The compilers' loops and the libraries' reductions, from their
+        // tables, and sums split among a few threads.
+        std::vector<std::string> rows = {"xmm/openmp:3", "float/openmp:5", "xmm/java-parallel:1",
+                                         "xmm/java-parallel:7"};
         for (const probe::loop_facts& loop : probe::loop_table)
             rows.push_back("xmm/" + std::string(loop.name));
         for (const probe::library_facts& library : probe::library_table) {

@@ -1,7 +1,7 @@
 """sumprobe's rows for the reductions of libraries and threads, each against
 the real one: libstdc++'s std::reduce, NumPy's einsum and nansum, pandas'
-sum, Java's DoubleStream.sum, and OpenMP's reduction as GCC and libgomp run
-it. A library that is not on this machine is skipped, saying so."""
+sum, Java's DoubleStream.sum sequential and parallel, and OpenMP's
+reduction as GCC and libgomp run it. A library that is not on this machine is skipped, saying so."""
 
 import math
 import os
@@ -117,16 +117,23 @@ class Libraries(unittest.TestCase):
         sets = value_sets()
         # Taking the compensation off gives 2^56 + 64, where Kahan's sum is 2^56 + 48.
         sets += [[55.0, 2.0 ** 56], [float("inf"), 1.0], [float("inf"), float("-inf")], [1e308, 1e308, -1e308]]
+        # The parallel sum's tree depends on the common pool's parallelism:
+        # CPUs - 1, here set as the JVM lets one.
+        parallelisms = (1, 3, 7, 15) if ALL_PEERS else (3,)
+        runs = {}
         with tempfile.TemporaryDirectory() as directory:
             subprocess.run([javac, "-d", directory, os.path.join(PEERS, "JavaSums.java")],
                            check=True, capture_output=True)
-            out = subprocess.run([java, "-cp", directory, "JavaSums"], input=as_arrays(sets),
-                                 capture_output=True, check=True)
-        lines = out.stdout.decode().splitlines()
-        for line in lines:  # the collector is the same sum
-            stream, collector = line.split()
-            self.assertEqual(stream, collector)
-        self.check(sets, lines, ["given/xmm/java-sum"])
+            for p in parallelisms:
+                out = subprocess.run([java, f"-Djava.util.concurrent.ForkJoinPool.common.parallelism={p}",
+                                      "-cp", directory, "JavaSums"], input=as_arrays(sets),
+                                     capture_output=True, check=True)
+                runs[p] = [line.split() for line in out.stdout.decode().splitlines()]
+        for fields in runs[parallelisms[0]]:  # the collector is the same sum
+            self.assertEqual(fields[0], fields[1])
+        for p in parallelisms:
+            lines = [f"{fields[0]} {fields[2]}" for fields in runs[p]]
+            self.check(sets, lines, ["given/xmm/java-sum", f"given/xmm/java-parallel:{p}"])
 
     @unittest.skipUnless(NATIVE, "the compilers build for this machine")
     def test_openmp_results_are_among_the_arrivals(self):

@@ -46,6 +46,7 @@ using probe::lane_counts;
 using probe::library_table;
 using probe::loop_table;
 using probe::order_name_list;
+using probe::partition_table;
 using probe::unit_table;
 
 // Reading. The notes count what reading noticed (values rounded on input,

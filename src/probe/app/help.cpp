@@ -98,9 +98,15 @@ std::string help_text() {
     text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
     text += lanes;
     text += ");\n";
-    text += "         openmp:T, T threads (1 to ";
+    text += "         split among T threads (1 to ";
     text += std::to_string(sumprobe::max_threads);
-    text += ") adding their sums in thread order;\n";
+    text += "):";
+    for (const partition_facts& scheme : sumprobe::partition_table) {
+        text += ' ';
+        text += scheme.name;
+        text += ":T";
+    }
+    text += '\n';
     text += loops;
     text += '\n';
     text += libraries;

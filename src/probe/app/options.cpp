@@ -167,6 +167,9 @@ result arrivals(parse_state& s, std::string_view, given_values given) {
     const configuration& c = *s.opts.arrivals;
     if (c.method != method_kind::partitioned)
         return "--arrivals: " + sumprobe::name_of(c) + " is not split among threads; name openmp:T";
+    if (!facts_of(c.partition).arrival_order)
+        return "--arrivals: the pieces of " + sumprobe::name_of(c) +
+               " meet in a fixed tree, whatever order the threads finish in";
     if (c.threads > sumprobe::max_arrival_threads) {
         return "--arrivals: the " + std::to_string(c.threads) + " threads of " +
                sumprobe::name_of(c) + " arrive in too many orders to search; at most " +

@@ -104,6 +104,16 @@ double error_bound(const configuration& config, std::size_t count, double magnit
             break;
         }
         case method_kind::partitioned: {
+            if (config.partition == partition_scheme::java_fork_join) {
+                // Each leaf's compensated sum, then each level of joins two
+                // compensated additions of sums no larger than their
+                // leaves' magnitudes; then the compensation taken off.
+                const double levels = std::ceil(std::log2(8.0 * config.threads)) + 1;
+                const double compensated =
+                    (2 * r.u * levels + gamma(n, r.u) * gamma(n, r.u) * 4) * held;
+                method_error = compensated + r.u * (std::fabs(exact) + compensated);
+                break;
+            }
             // A thread's additions, then one a thread to the shared sum.
             const double longest = std::ceil(n / config.threads);
             method_error = gamma(longest + config.threads, r.u) * held;
@@ -129,7 +139,9 @@ double error_bound(const configuration& config, std::size_t count, double magnit
         const bool compensated = config.method == method_kind::kahan ||
                                  config.method == method_kind::neumaier ||
                                  (config.method == method_kind::library &&
-                                  config.library == library_reduction::java_sum);
+                                  config.library == library_reduction::java_sum) ||
+                                 (config.method == method_kind::partitioned &&
+                                  config.partition == partition_scheme::java_fork_join);
         bound += ((compensated ? 5 : 2) * n + 1) * r.flush_floor;
     }
     if (r.final_u != 0) {

@@ -29,7 +29,6 @@ constexpr std::pair<method_kind, std::string_view> method_names[] = {
 
 constexpr std::string_view shuffled_prefix = "shuffled:";
 constexpr std::string_view lanes_prefix = "lanes:";
-constexpr std::string_view openmp_prefix = "openmp:";
 
 template <class Kind, std::size_t N>
 std::optional<Kind> find(const std::pair<Kind, std::string_view> (&table)[N],
@@ -122,14 +121,21 @@ parsed_configuration parse_configuration(std::string_view name) {
         }
         config.method = method_kind::lanes;
         config.lanes = static_cast<unsigned>(*lanes);
-    } else if (method_text.starts_with(openmp_prefix)) {
-        const auto threads = whole_number(method_text.substr(openmp_prefix.size()));
+    } else if (const auto* scheme =
+                   std::find_if(std::begin(partition_table), std::end(partition_table),
+                                [&](const partition_facts& f) {
+                                    return method_text.starts_with(f.name) &&
+                                           method_text.substr(f.name.size()).starts_with(':');
+                                });
+               scheme != std::end(partition_table)) {
+        const auto threads = whole_number(method_text.substr(scheme->name.size() + 1));
         if (!threads || *threads < 1 || *threads > max_threads) {
-            return failure(quoted(method_text) +
-                           " names no thread count: use openmp:T, T from 1 to " +
+            return failure(quoted(method_text) + " names no thread count: use " +
+                           std::string(scheme->name) + ":T, T from 1 to " +
                            std::to_string(max_threads));
         }
         config.method = method_kind::partitioned;
+        config.partition = scheme->kind;
         config.threads = static_cast<unsigned>(*threads);
     } else if (const auto method = find(method_names, method_text)) {
         config.method = *method;
@@ -146,8 +152,9 @@ parsed_configuration parse_configuration(std::string_view name) {
         config.method = method_kind::library;
         config.library = library->kind;
     } else {
-        std::vector<std::string> names = {"recursive", "pairwise", "kahan",
-                                          "neumaier",  "lanes:K",  "openmp:T"};
+        std::vector<std::string> names = {"recursive", "pairwise", "kahan", "neumaier", "lanes:K"};
+        for (const partition_facts& row : partition_table)
+            names.push_back(std::string(row.name) + ":T");
         for (const loop_facts& row : loop_table) names.emplace_back(row.name);
         for (const library_facts& row : library_table) names.emplace_back(row.name);
         return failure("unknown method " + quoted(method_text) + ": use " +
@@ -167,6 +174,11 @@ parsed_configuration parse_configuration(std::string_view name) {
         return failure(quoted(name) + ": " + std::string(facts_of(config.library).name) +
                        " sums double arrays; use it on xmm or xmm-ftz");
     }
+    if (config.method == method_kind::partitioned && !binary64 &&
+        !facts_of(config.partition).binary32) {
+        return failure(quoted(name) + ": " + std::string(facts_of(config.partition).name) +
+                       " sums double arrays; use it on xmm or xmm-ftz");
+    }
     return {config, {}};
 }
 
@@ -179,7 +191,8 @@ std::vector<std::string> order_name_list() {
 
 bool same_steps(const configuration& a, const configuration& b) {
     return a.order == b.order && a.seed == b.seed && a.method == b.method && a.lanes == b.lanes &&
-           a.loop == b.loop && a.library == b.library && a.threads == b.threads;
+           a.loop == b.loop && a.library == b.library && a.partition == b.partition &&
+           a.threads == b.threads;
 }
 
 std::string name_of(const configuration& config) {
@@ -197,7 +210,8 @@ std::string name_of(const configuration& config) {
     } else if (config.method == method_kind::library) {
         name += facts_of(config.library).name;
     } else if (config.method == method_kind::partitioned) {
-        name += openmp_prefix;
+        name += facts_of(config.partition).name;
+        name += ':';
         name += std::to_string(config.threads);
     } else {
         name += text_of(method_names, config.method);
@@ -236,12 +250,16 @@ std::vector<configuration> every_fixed_configuration() {
                 // cppcheck-suppress useStlAlgorithm
                 all.push_back({order, 0, unit, method_kind::lanes, lanes});
             }
-            for (const unsigned threads : common_thread_counts()) {
-                configuration row{order, 0, unit, method_kind::partitioned, 0};
-                row.threads = threads;
-                all.push_back(row);
-            }
             const bool binary64 = facts_of(unit).kernel == kernel_kind::sse2_binary64;
+            for (const partition_facts& scheme : partition_table) {
+                if (!binary64 && !scheme.binary32) continue;
+                for (const unsigned threads : common_thread_counts(scheme.kind)) {
+                    configuration row{order, 0, unit, method_kind::partitioned, 0};
+                    row.partition = scheme.kind;
+                    row.threads = threads;
+                    all.push_back(row);
+                }
+            }
             for (const library_facts& library : library_table) {
                 if (!binary64 && !library.binary32) continue;
                 configuration row{order, 0, unit, method_kind::library, 0};
@@ -258,14 +276,16 @@ std::vector<configuration> every_fixed_configuration() {
     return all;
 }
 
-std::vector<unsigned> common_thread_counts() {
-    std::vector<unsigned> counts = {2, 4, 8};
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores > 1 && cores <= max_threads &&
-        std::find(counts.begin(), counts.end(), cores) == counts.end()) {
-        counts.push_back(cores);
-        std::sort(counts.begin(), counts.end());
+std::vector<unsigned> common_thread_counts(partition_scheme scheme) {
+    // Java's common pool leaves one core to the thread that waits on it.
+    const unsigned fewer = scheme == partition_scheme::java_fork_join ? 1 : 0;
+    std::vector<unsigned> counts;
+    for (const unsigned cores : {2U, 4U, 8U, std::thread::hardware_concurrency()}) {
+        if (cores < 1 + fewer || cores - fewer > max_threads) continue;
+        if (std::find(counts.begin(), counts.end(), cores - fewer) == counts.end())
+            counts.push_back(cores - fewer);
     }
+    std::sort(counts.begin(), counts.end());
     return counts;
 }
 

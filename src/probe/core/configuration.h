@@ -12,6 +12,7 @@
 
 #include "core/compiled_loops.h"
 #include "core/library_reductions.h"
+#include "core/partition_schemes.h"
 #include "core/units.h"
 
 namespace probe {
@@ -45,7 +46,7 @@ enum class method_kind {
 // The running sums a lanes:K method may keep.
 inline constexpr std::array<unsigned, 4> lane_counts = {2, 4, 8, 16};
 
-// The threads a partitioned method, openmp:T, may name.
+// The threads a partitioned method, openmp:T or java-parallel:T, may name.
 inline constexpr unsigned max_threads = 256;
 
 struct configuration {
@@ -56,6 +57,7 @@ struct configuration {
     unsigned lanes = 0;                                         // for lanes: one of lane_counts
     compiled_loop loop = compiled_loop::gcc_sse2;               // for compiled
     library_reduction library = library_reduction::std_reduce;  // for library
+    partition_scheme partition = partition_scheme::openmp;      // for partitioned
     unsigned threads = 0;                                       // for partitioned: 1 to max_threads
 
     bool operator==(const configuration&) const = default;
@@ -84,10 +86,11 @@ std::vector<std::string> order_name_list();
 std::vector<configuration> default_configurations();
 
 // What --match searches: every fixed order with every unit and method,
-// openmp:T with T of common_thread_counts.
+// the partitioned ones with the thread counts of common_thread_counts.
 std::vector<configuration> every_fixed_configuration();
 
-// The thread counts people run with: 2, 4, 8 and this machine's.
-std::vector<unsigned> common_thread_counts();
+// The thread counts a scheme runs with: for OpenMP 2, 4, 8 and this
+// machine's cores; for Java's common pool, one fewer than those cores.
+std::vector<unsigned> common_thread_counts(partition_scheme scheme);
 
 }  // namespace probe

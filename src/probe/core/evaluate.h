@@ -35,7 +35,8 @@ double method_result(const configuration& config, std::span<const double> x) {
         case method_kind::compiled:
             return sum_of<compiled_loop_state<Unit>>(x, config.loop);
         case method_kind::partitioned:
-            return sum_of<partitioned_state<Unit>>(x, config.threads, x.size());
+            return sum_of<partitioned_sum_state<Unit>>(x, config.partition, config.threads,
+                                                       x.size());
         case method_kind::library:
             return sum_of<library_state<Unit>>(x, config.library,
                                                facts_of(config.unit).sse_lanes());

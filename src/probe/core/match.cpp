@@ -35,7 +35,7 @@ std::vector<std::pair<configuration, arrivals>> every_arrival(std::span<const do
         arrange_in_place(order, 0, arranged);
         for (const unit_kind unit : every_unit) {
             if (facts_of(unit).is_x87()) continue;
-            for (const unsigned threads : common_thread_counts()) {
+            for (const unsigned threads : common_thread_counts(partition_scheme::openmp)) {
                 if (threads > max_arrival_threads) continue;
                 configuration c{order, 0, unit, method_kind::partitioned, 0};
                 c.threads = threads;

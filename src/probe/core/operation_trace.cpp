@@ -117,7 +117,9 @@ double run_watched(const configuration& config, std::span<const double> arranged
 bool tree_traceable(const configuration& config) {
     return !facts_of(config.unit).is_x87() &&
            (config.method == method_kind::pairwise || config.method == method_kind::lanes ||
-            config.method == method_kind::compiled || config.method == method_kind::partitioned ||
+            config.method == method_kind::compiled ||
+            (config.method == method_kind::partitioned &&
+             config.partition == partition_scheme::openmp) ||
             (config.method == method_kind::library &&
              config.library != library_reduction::java_sum));
 }

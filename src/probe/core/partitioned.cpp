@@ -45,7 +45,7 @@ private:
 
 template <class Unit>
 arrivals search(const configuration& config, std::span<const double> arranged) {
-    partitioned_state<Unit> state(config.threads, arranged.size());
+    openmp_state<Unit> state(config.threads, arranged.size());
     state.add(arranged);
     arrivals out;
     out.thread_order = static_cast<double>(state.result());

@@ -15,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "core/configuration.h"
+#include "core/fork_join.h"
 
 namespace probe {
 
@@ -31,11 +33,11 @@ std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads)
 // A configuration's running state, which must know the count before the
 // first value: a thread's partial sum ends where its chunk does.
 template <class Unit>
-class partitioned_state {
+class openmp_state {
     using value = typename Unit::value;
 
 public:
-    partitioned_state(unsigned threads, std::size_t count)
+    openmp_state(unsigned threads, std::size_t count)
         : chunks_(static_chunk_sizes(count, threads)) {}
 
     void add(std::span<const double> x) {
@@ -74,6 +76,29 @@ private:
     std::size_t left_ = chunks_.empty() ? 0 : chunks_[0];
 };
 
+// A partitioned configuration's state, by its scheme.
+template <class Unit>
+class partitioned_sum_state {
+public:
+    partitioned_sum_state(partition_scheme scheme, unsigned threads, std::size_t count)
+        : state_(of(scheme, threads, count)) {}
+    void add(std::span<const double> x) {
+        std::visit([x](auto& state) { state.add(x); }, state_);
+    }
+    typename Unit::value result() const {
+        return std::visit([](const auto& state) { return state.result(); }, state_);
+    }
+
+private:
+    using either = std::variant<openmp_state<Unit>, fork_join_state<Unit>>;
+    static either of(partition_scheme scheme, unsigned threads, std::size_t count) {
+        if (scheme == partition_scheme::java_fork_join)
+            return either(std::in_place_type<fork_join_state<Unit>>, threads, count);
+        return either(std::in_place_type<openmp_state<Unit>>, threads, count);
+    }
+    either state_;
+};
+
 // What a partitioned configuration gives over every order in which its
 // threads can arrive: each distinct result with how many orders give it,
 // in ascending order of value (NaNs last).
@@ -88,7 +113,8 @@ struct arrivals {
     std::vector<arrival_result> results;
 };
 
-// `arranged` is in the configuration's order; at most max_arrival_threads.
+// `arranged` is in the configuration's order; a scheme whose threads arrive
+// in any order, at most max_arrival_threads of them.
 arrivals arrivals_of(const configuration& config, std::span<const double> arranged);
 
 }  // namespace probe

@@ -91,7 +91,8 @@ std::unique_ptr<running_sum> method_state(const configuration& c, std::size_t co
         case method_kind::compiled:
             return std::make_unique<method_sum<compiled_loop_state<Unit>>>(unit, c.loop);
         case method_kind::partitioned:
-            return std::make_unique<method_sum<partitioned_state<Unit>>>(unit, c.threads, count);
+            return std::make_unique<method_sum<partitioned_sum_state<Unit>>>(unit, c.partition,
+                                                                             c.threads, count);
         case method_kind::library:
             return std::make_unique<method_sum<library_state<Unit>>>(unit, c.library,
                                                                      unit.sse_lanes());

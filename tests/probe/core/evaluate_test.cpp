@@ -143,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     // sum meets inf - inf (SSE's default NaN).
     sum_case{"given/xmm/java-sum", {1e308, 1e308, -1.0}, 0x7FF0000000000000},
     sum_case{"given/xmm/kahan", {1e308, 1e308, -1.0}, 0xFFF8000000000000},
+    // Threads: OpenMP's two chunks {1e20, 3} {-1e20, 5} each lose their
+    // small value; four threads keep the 5, added after 1e20 meets -1e20.
+    sum_case{"given/xmm/openmp:2", {1e20, 3, -1e20, 5}, plus_zero},
+    sum_case{"given/xmm/openmp:4", {1e20, 3, -1e20, 5}, 0x4014000000000000},
+    // Java's parallel sum joins leaves {x0} and {{x1} {x2}} with compensated
+    // additions, and misses the rounding the sequential sum gets right.
+    sum_case{"given/xmm/java-parallel:1", {0x1.cp+58, 33, -0x1.cp+59}, 0xC39C000000000000},
+    sum_case{"given/xmm/java-sum", {0x1.cp+58, 33, -0x1.cp+59}, 0xC39BFFFFFFFFFFFF},
     // Below 32 values the AVX-512 loop is not vectorised at all.
     sum_case{"given/xmm/clang-avx512",
              {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,

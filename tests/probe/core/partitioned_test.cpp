@@ -54,7 +54,7 @@ TEST(Partitioned, PiecesDoNotMoveTheChunks) {
                        std::uniform_int_distribution<int>(-40, 40)(random));
     for (const unsigned threads : {1U, 2U, 3U, 8U, 1500U}) {
         const double whole = sum_in_unit(openmp(threads), values);
-        partitioned_state<xmm::binary64> pieces(threads, values.size());
+        openmp_state<xmm::binary64> pieces(threads, values.size());
         for (std::size_t at = 0; at < values.size(); at += 97)
             pieces.add(
                 std::span(values).subspan(at, std::min<std::size_t>(97, values.size() - at)));

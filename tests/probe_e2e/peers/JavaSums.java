@@ -1,6 +1,7 @@
 // Java's sums of each array. Arrays come one after another on standard
 // input, each a count (int64) then that many binary64 values, little-endian;
-// one line each: DoubleStream.sum(), then Collectors.summingDouble.
+// one line each: DoubleStream.sum(), Collectors.summingDouble, and the
+// parallel stream's sum in the common pool.
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.util.Arrays;
@@ -17,6 +18,8 @@ public class JavaSums {
             out.append(Double.toHexString(DoubleStream.of(x).sum())).append(' ')
                .append(Double.toHexString(
                    Arrays.stream(x).boxed().collect(Collectors.summingDouble(d -> d))))
+               .append(' ')
+               .append(Double.toHexString(DoubleStream.of(x).parallel().sum()))
                .append('\n');
         }
         System.out.print(out);
