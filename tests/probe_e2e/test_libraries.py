@@ -1,7 +1,7 @@
 """sumprobe's rows for the reductions of libraries and threads, each against
 the real one: libstdc++'s std::reduce, NumPy's einsum and nansum, pandas'
-sum, Java's DoubleStream.sum sequential and parallel, and OpenMP's
-reduction as GCC and libgomp run it. A library that is not on this machine is skipped, saying so."""
+sum, Java's DoubleStream.sum sequential and parallel, Eigen's sum(), and
+OpenMP's reduction as GCC and libgomp run it. A library that is not on this machine is skipped, saying so."""
 
 import math
 import os
@@ -65,6 +65,44 @@ class Libraries(unittest.TestCase):
                            check=True, capture_output=True)
             out = subprocess.run([program], input=as_arrays(sets), capture_output=True, check=True)
         self.check(sets, out.stdout.decode().splitlines(), ["given/xmm/std-reduce", "given/float/std-reduce"])
+
+    @unittest.skipUnless(NATIVE, "the compilers build for this machine")
+    def test_eigen_sum_is_eigen(self):
+        # Built for SSE2 (x86-64's default) and, where this CPU runs it,
+        # with -mavx: the vector Eigen allocates, and Maps whose first
+        # aligned element is each of a packet's positions.
+        compiler = shutil.which("g++")
+        include = "/usr/include/eigen3"
+        if compiler is None or not os.path.isdir(include):
+            self.skipTest("g++ or Eigen (libeigen3-dev) is not installed")
+        with open("/proc/cpuinfo") as cpuinfo:
+            avx = "avx" in cpuinfo.read().split()
+        builds = {"eigen-sse2": []}
+        if avx:
+            builds["eigen-avx"] = ["-mavx"]
+        sets = value_sets()
+        for method, flags in builds.items():
+            with self.subTest(method=method), tempfile.TemporaryDirectory() as directory:
+                program = os.path.join(directory, "eigen_sum")
+                subprocess.run([compiler, "-std=c++17", "-O2", *flags, "-I", include,
+                                os.path.join(PEERS, "eigen_sum.cpp"), "-o", program], check=True, capture_output=True)
+                out = subprocess.run([program], input=as_arrays(sets), capture_output=True, check=True)
+                lines = out.stdout.decode().splitlines()
+                bytes_in_packet = 32 if method == "eigen-avx" else 16
+                configs, columns = [], []
+                for unit, size, first in (("xmm", 8, 0), ("float", 4, 9)):
+                    lanes = bytes_in_packet // size
+                    configs.append(f"given/{unit}/{method}")
+                    columns.append(first)  # the vector Eigen allocates: aligned
+                    for offset in range(lanes):  # a Map at `offset` elements from a boundary
+                        head = (lanes - offset) % lanes
+                        configs.append(f"given/{unit}/{method}" + (f":{head}" if head else ""))
+                        columns.append(first + 1 + offset)
+                picked = [" ".join(line.split()[c] for c in columns) for line in lines]
+                self.check(sets, picked, configs)
+        if not avx:
+            with self.subTest(method="eigen-avx"):
+                self.skipTest("this CPU does not run AVX code")
 
     @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
     def test_einsum_is_numpy(self):

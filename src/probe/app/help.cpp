@@ -70,13 +70,18 @@ std::string help_text() {
         loops += loop.name;
     }
     std::string libraries = "         libraries' reductions (xmm, xmm-ftz):";
-    std::string over_floats = "\n         also over float arrays (float, float-ftz):";
+    std::string over_floats = "\n         over float arrays too (float, float-ftz):";
     for (const library_facts& library : sumprobe::library_table) {
-        libraries += ' ';
-        libraries += library.name;
+        // Eigen's rows take the first aligned value: eigen-avx:2.
+        const std::string name =
+            std::string(library.name) + (library.packet_bytes != 0 ? "[:H]" : "");
+        libraries +=
+            (libraries.size() - libraries.rfind('\n') + name.size() > 80) ? "\n        " : "";
+        libraries += ' ' + name;
         if (!library.binary32) continue;
-        over_floats += ' ';
-        over_floats += library.name;
+        over_floats +=
+            (over_floats.size() - over_floats.rfind('\n') + name.size() > 80) ? "\n        " : "";
+        over_floats += ' ' + name;
     }
     libraries += over_floats;
     // Built by appending: GCC 12 warns falsely on chains of operator+ here.

@@ -48,6 +48,15 @@ double library_error(library_reduction reduction, std::size_t count, const unit_
                                     (4 * static_cast<double>(r.sse_lanes()));
             return gamma(std::ceil(per_lane) + 2 + 1 + 2 + buffers, r.u) * held;
         }
+        case library_reduction::eigen_sse2:
+        case library_reduction::eigen_avx: {
+            // A lane's packets in one of two accumulators, their joining, an
+            // odd packet, the halving of the lanes, then up to a packet's
+            // values before and after, one by one.
+            const double lanes =
+                static_cast<double>(r.sse_lanes() * facts_of(reduction).packet_bytes / 16);
+            return gamma(std::ceil(n / (2 * lanes)) + 2 + std::log2(lanes) + 2 * lanes, r.u) * held;
+        }
         case library_reduction::java_sum: {
             // Kahan's, then the compensation taken off with one rounding.
             const double kahan = kahan_error(n, r, held);

@@ -147,16 +147,32 @@ parsed_configuration parse_configuration(std::string_view name) {
         config.loop = loop->kind;
     } else if (const auto* library =
                    std::find_if(std::begin(library_table), std::end(library_table),
-                                [&](const library_facts& f) { return f.name == method_text; });
+                                [&](const library_facts& f) {
+                                    return method_text.substr(0, method_text.find(':')) == f.name;
+                                });
                library != std::end(library_table)) {
         config.method = method_kind::library;
         config.library = library->kind;
+        if (const auto colon = method_text.find(':'); colon != std::string_view::npos) {
+            // Eigen's first aligned value, below the packet's count of values.
+            const std::size_t lanes =
+                facts_of(config.unit).sse_lanes() * library->packet_bytes / 16;
+            const auto head = whole_number(method_text.substr(colon + 1));
+            if (library->packet_bytes == 0) return failure(quoted(method_text) + " takes no :N");
+            if (!head || *head >= lanes) {
+                return failure(quoted(method_text) + ": the first aligned value of " +
+                               std::to_string(lanes) + "-value packets is 0 to " +
+                               std::to_string(lanes - 1));
+            }
+            config.head = static_cast<unsigned>(*head);
+        }
     } else {
         std::vector<std::string> names = {"recursive", "pairwise", "kahan", "neumaier", "lanes:K"};
         for (const partition_facts& row : partition_table)
             names.push_back(std::string(row.name) + ":T");
         for (const loop_facts& row : loop_table) names.emplace_back(row.name);
-        for (const library_facts& row : library_table) names.emplace_back(row.name);
+        for (const library_facts& row : library_table)
+            names.push_back(std::string(row.name) + (row.packet_bytes != 0 ? "[:H]" : ""));
         return failure("unknown method " + quoted(method_text) + ": use " +
                        choices(names, [](const std::string& n) { return n; }));
     }
@@ -191,8 +207,8 @@ std::vector<std::string> order_name_list() {
 
 bool same_steps(const configuration& a, const configuration& b) {
     return a.order == b.order && a.seed == b.seed && a.method == b.method && a.lanes == b.lanes &&
-           a.loop == b.loop && a.library == b.library && a.partition == b.partition &&
-           a.threads == b.threads;
+           a.loop == b.loop && a.library == b.library && a.head == b.head &&
+           a.partition == b.partition && a.threads == b.threads;
 }
 
 std::string name_of(const configuration& config) {
@@ -209,6 +225,7 @@ std::string name_of(const configuration& config) {
         name += facts_of(config.loop).name;
     } else if (config.method == method_kind::library) {
         name += facts_of(config.library).name;
+        if (config.head != 0) name += ':' + std::to_string(config.head);
     } else if (config.method == method_kind::partitioned) {
         name += facts_of(config.partition).name;
         name += ':';
@@ -264,6 +281,11 @@ std::vector<configuration> every_fixed_configuration() {
                 if (!binary64 && !library.binary32) continue;
                 configuration row{order, 0, unit, method_kind::library, 0};
                 row.library = library.kind;
+                all.push_back(row);
+                // A std::vector's data, 16 bytes aligned, starts half way
+                // into a 32-byte packet as often as not.
+                if (library.packet_bytes <= 16) continue;
+                row.head = static_cast<unsigned>(facts_of(unit).sse_lanes());
                 all.push_back(row);
             }
             if (!binary64) continue;

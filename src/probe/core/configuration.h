@@ -57,8 +57,9 @@ struct configuration {
     unsigned lanes = 0;                                         // for lanes: one of lane_counts
     compiled_loop loop = compiled_loop::gcc_sse2;               // for compiled
     library_reduction library = library_reduction::std_reduce;  // for library
-    partition_scheme partition = partition_scheme::openmp;      // for partitioned
-    unsigned threads = 0;                                       // for partitioned: 1 to max_threads
+    unsigned head = 0;  // for Eigen's library rows: the first aligned value
+    partition_scheme partition = partition_scheme::openmp;  // for partitioned
+    unsigned threads = 0;                                   // for partitioned: 1 to max_threads
 
     bool operator==(const configuration&) const = default;
 };

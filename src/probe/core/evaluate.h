@@ -38,8 +38,8 @@ double method_result(const configuration& config, std::span<const double> x) {
             return sum_of<partitioned_sum_state<Unit>>(x, config.partition, config.threads,
                                                        x.size());
         case method_kind::library:
-            return sum_of<library_state<Unit>>(x, config.library,
-                                               facts_of(config.unit).sse_lanes());
+            return sum_of<library_state<Unit>>(x, config.library, facts_of(config.unit).sse_lanes(),
+                                               std::size_t{config.head}, x.size());
         case method_kind::recursive:
             return sum_of<recursive_state<Unit>>(x);
     }

@@ -15,11 +15,12 @@
 #include <variant>
 #include <vector>
 
+#include "core/eigen_redux.h"
 #include "core/methods.h"
 
 namespace probe {
 
-enum class library_reduction { std_reduce, einsum, java_sum };
+enum class library_reduction { std_reduce, einsum, java_sum, eigen_sse2, eigen_avx };
 
 struct library_facts {
     library_reduction kind;
@@ -27,6 +28,9 @@ struct library_facts {
     std::string_view call;    // what a person calls to get it
     std::string_view source;  // the library, its version and the file modelled
     bool binary32;            // whether it also sums float arrays (the float units)
+    // For Eigen: the bytes of a packet, whose first aligned value (the head,
+    // below the packet's count of values) is the method's parameter; else 0.
+    unsigned packet_bytes = 0;
 };
 
 inline constexpr library_facts library_table[] = {
@@ -38,6 +42,11 @@ inline constexpr library_facts library_table[] = {
     {library_reduction::java_sum, "java-sum",
      "Java's DoubleStream.sum() and Collectors.summingDouble",
      "OpenJDK 17, java/util/stream/Collectors.java (sumWithCompensation, computeFinalSum)", false},
+    {library_reduction::eigen_sse2, "eigen-sse2",
+     "Eigen's VectorXd::sum() (VectorXf's on float) built for x86-64's SSE2",
+     "Eigen 3.4, Eigen/src/Core/Redux.h and arch/SSE/PacketMath.h (predux)", true, 16},
+    {library_reduction::eigen_avx, "eigen-avx", "the same built with -mavx",
+     "Eigen 3.4, Eigen/src/Core/Redux.h and arch/AVX/PacketMath.h (predux)", true, 32},
 };
 
 constexpr const library_facts& facts_of(library_reduction reduction) {
@@ -148,12 +157,13 @@ private:
     value simple_ = Unit::from(0.0);
 };
 
-// One library's reduction, chosen by its row; `lanes` is the register's
-// count of the unit's values (einsum's).
+// One library's reduction, chosen by its row: `lanes` is the count of the
+// unit's values in 16 bytes; Eigen's rows take their head and the count.
 template <class Unit>
 class library_state {
 public:
-    library_state(library_reduction reduction, std::size_t lanes) {
+    library_state(library_reduction reduction, std::size_t lanes, std::size_t head,
+                  std::size_t count) {
         switch (reduction) {
             case library_reduction::std_reduce:
                 state_.template emplace<std_reduce_state<Unit>>();
@@ -163,6 +173,11 @@ public:
                 break;
             case library_reduction::java_sum:
                 state_.template emplace<java_sum_state<Unit>>();
+                break;
+            case library_reduction::eigen_sse2:
+            case library_reduction::eigen_avx:
+                state_.template emplace<eigen_state<Unit>>(
+                    lanes * facts_of(reduction).packet_bytes / 16, head, count);
                 break;
         }
     }
@@ -174,7 +189,9 @@ public:
     }
 
 private:
-    std::variant<std_reduce_state<Unit>, einsum_state<Unit>, java_sum_state<Unit>> state_;
+    std::variant<std_reduce_state<Unit>, einsum_state<Unit>, java_sum_state<Unit>,
+                 eigen_state<Unit>>
+        state_;
 };
 
 }  // namespace probe

@@ -94,8 +94,8 @@ std::unique_ptr<running_sum> method_state(const configuration& c, std::size_t co
             return std::make_unique<method_sum<partitioned_sum_state<Unit>>>(unit, c.partition,
                                                                              c.threads, count);
         case method_kind::library:
-            return std::make_unique<method_sum<library_state<Unit>>>(unit, c.library,
-                                                                     unit.sse_lanes());
+            return std::make_unique<method_sum<library_state<Unit>>>(
+                unit, c.library, unit.sse_lanes(), std::size_t{c.head}, count);
     }
     return nullptr;
 }
@@ -116,7 +116,10 @@ std::unique_ptr<running_sum> running_sum_of(const configuration& config, std::si
     return nullptr;
 }
 
-bool needs_count(const configuration& config) { return config.method == method_kind::partitioned; }
+bool needs_count(const configuration& config) {
+    return config.method == method_kind::partitioned ||
+           (config.method == method_kind::library && facts_of(config.library).packet_bytes != 0);
+}
 
 bool sums_alongside(const configuration& config) {
     const kernel_kind kernel = facts_of(config.unit).kernel;

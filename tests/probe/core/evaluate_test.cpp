@@ -143,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     // sum meets inf - inf (SSE's default NaN).
     sum_case{"given/xmm/java-sum", {1e308, 1e308, -1.0}, 0x7FF0000000000000},
     sum_case{"given/xmm/kahan", {1e308, 1e308, -1.0}, 0xFFF8000000000000},
+    // Eigen: packets from the first aligned value, then the values before
+    // and after them; a vector too short for a packet starts from its first
+    // value, so -0 stays -0.
+    sum_case{"given/xmm/eigen-sse2", {1e20, 3, -1e20, 5}, 0x4020000000000000},
+    sum_case{"given/xmm/eigen-sse2:1", {1e20, 3, -1e20, 5}, 0x4014000000000000},
+    sum_case{"given/xmm/eigen-sse2", {-0.0}, 0x8000000000000000},
     // Threads: OpenMP's two chunks {1e20, 3} {-1e20, 5} each lose their
     // small value; four threads keep the 5, added after 1e20 meets -1e20.
     sum_case{"given/xmm/openmp:2", {1e20, 3, -1e20, 5}, plus_zero},

@@ -14,19 +14,20 @@
 
 #include "core/analysis.h"
 #include "core/configuration.h"
+#include "core/running_sum.h"
 #include "core/streamed.h"
 
 namespace {
 
 using namespace probe;
 
-// Every configuration of the given order but the partitioned ones, which
-// must know the count before the first value.
+// Every configuration of the given order but those that must know the
+// count before the first value (the partitioned ones and Eigen's).
 std::vector<configuration> given_configurations() {
     const std::vector<configuration> every = every_fixed_configuration();
     std::vector<configuration> given;
     std::copy_if(every.begin(), every.end(), std::back_inserter(given), [](const configuration& c) {
-        return c.order == order_kind::given && c.method != method_kind::partitioned;
+        return c.order == order_kind::given && !needs_count(c);
     });
     return given;
 }
@@ -99,6 +100,7 @@ TEST(Streamed, OnlyGivenOrdersStream) {
     EXPECT_FALSE(keeps_given_order(default_configurations()));
     // A sum split among threads cuts its chunks by the count: the values are held.
     EXPECT_FALSE(keeps_given_order({*parse_configuration("given/xmm/openmp:4").config}));
+    EXPECT_FALSE(keeps_given_order({*parse_configuration("given/xmm/eigen-avx:2").config}));
 }
 
 }  // namespace
