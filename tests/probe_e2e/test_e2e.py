@@ -130,6 +130,31 @@ class Report(unittest.TestCase):
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
 
+    def test_which_row_is_my_build_is_one_table(self):
+        # --help writes the program's table of tools; the README and the
+        # manual hold the same rows, in the same order.
+        lines = run(["--help"]).stdout.decode().replace("\r\n", "\n").split("\n")
+        start = next(i for i, line in enumerate(lines) if line.startswith("Which row is my build"))
+        table = []
+        for line in lines[start + 1:]:
+            if not line.strip():
+                break
+            tool, row = re.match(r"^  (.*?)\s{2,}(\S.*)$", line).groups()
+            table.append((tool, row))
+        self.assertGreater(len(table), 20)
+        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+            readme = [(m.group(1), m.group(2).strip("`")) for m in
+                      re.finditer(r"^\| (.+?) \| (`[^`]+`|the exact sum) \| .+ \|$", f.read(), re.M)]
+        self.assertEqual(readme, table)
+        with open(os.path.join(root, "doc", "sumprobe.1.in"), encoding="utf-8") as f:
+            page = f.read()
+        section = page[page.index(".SS Which row is my build"):page.index(".SS Default rows")]
+        manual = []
+        for m in re.finditer(r"^\.TP\n(.+)\n(?:\.BR (\S+) :|(the exact sum):)", section, re.M):
+            manual.append((m.group(1).replace("\\-", "-"), (m.group(2) or m.group(3)).replace("\\-", "-")))
+        self.assertEqual(manual, table)
+
 
 # The script bash sources, run as bash runs it on a key: without
 # bash-completion's helpers, and with them where Debian's bash-completion is

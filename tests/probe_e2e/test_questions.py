@@ -17,7 +17,14 @@ class Questions(unittest.TestCase):
         self.assertEqual(found.returncode, 0, found.stderr)
         text = found.stdout.decode()
         self.assertIn("136 = 0x1.1p+7: given by\n  given/x87-64/recursive", text.replace("\r\n", "\n"))
-        self.assertIn("0 = 0x0p+0: given by\n  given/xmm/recursive", text.replace("\r\n", "\n"))
+        # The rows of tools first, the most used first, with the tools named.
+        self.assertRegex(text.replace("\r\n", "\n"),
+                         r"0 = 0x0p\+0: given by\n  given/xmm/pairwise +NumPy's sum, float64;.*\n"
+                         r"  given/float/pairwise +NumPy's sum, float32\n"
+                         r"(  .*\n)*  given/xmm/recursive +Python's sum, to 3.11;")
+        named = load_json(run(["--json", "--match", "0"] + SUMORDER_VALUES).stdout)[0]["tools"][0]
+        self.assertEqual(named["configuration"], "given/xmm/pairwise")
+        self.assertIn("numpy.nansum (--nan-as-zero)", named["tools"])
         missed = run(["--json", "--match", "1000", "--match", "137"] + SUMORDER_VALUES)
         self.assertEqual(missed.returncode, 1)
         doc = load_json(missed.stdout)
@@ -38,7 +45,7 @@ class Questions(unittest.TestCase):
         both = run(["--match", "4.2312480531132476438e+310", "--match", "4e308", "--match", "1"] + values)
         text = both.stdout.decode().replace("\r\n", "\n")
         self.assertIn("'4.2312480531132476438e+310' is beyond the binary64 range.\n", text)
-        self.assertIn("Overflowed to inf = inf by\n  given/xmm/recursive\n", text)
+        self.assertIn("Overflowed to inf = inf by\n  given/xmm/pairwise ", text)
         self.assertIn("'4e308' is beyond the binary64 range.\n", text)
         self.assertIn("1 = 0x1p+0: no configuration gives it", text)
         self.assertEqual(both.returncode, 1)  # nothing gives 1

@@ -24,6 +24,7 @@
 #include "core/partitioned.h"
 #include "core/permutations.h"
 #include "core/streamed.h"
+#include "core/tools.h"
 #include "core/trace.h"
 #include "input/binary_type.h"
 #include "input/stream.h"
@@ -47,6 +48,9 @@ using probe::library_table;
 using probe::loop_table;
 using probe::order_name_list;
 using probe::partition_table;
+// The tools people sum with, and the row that gives each one's sum.
+using probe::tool_table;
+using probe::tools_of;
 using probe::unit_table;
 
 // Reading. The notes count what reading noticed (values rounded on input,

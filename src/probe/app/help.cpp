@@ -1,5 +1,6 @@
 // --help: the options from their table, then the orders, units and methods
 // from core's tables.
+#include <algorithm>
 #include <string>
 
 #include "app/options.h"
@@ -119,13 +120,14 @@ std::string help_text() {
         "\n"
         "         the x87 units take recursive only\n"
         "\n"
-        "Which row is my build: numpy.sum given/xmm/pairwise (float32 arrays\n"
-        "given/float/pairwise); Python sum to 3.11 given/xmm/recursive, from 3.12\n"
-        "given/xmm/neumaier; math.fsum the exact sum; x86-64 loops given/xmm/recursive;\n"
-        "gcc -m32 -O2 given/x87-64/recursive, with -std=c11 or -O0\n"
-        "given/x87-64-spill/recursive; gcc -O3 -ffast-math given/xmm-ftz/gcc-sse2\n"
-        "(-mavx2 gcc-avx2, -mavx512f gcc-avx512; clang: clang-sse2, clang-avx2,\n"
-        "clang-avx512). sumprobe(1) has the table.\n"
+        "Which row is my build (sumprobe(1) says how each was checked):\n";
+    for (const tool_facts& tool : sumprobe::tool_table) {
+        std::string line = "  " + std::string(tool.tool);
+        line.resize(std::max<std::size_t>(line.size() + 2, 42), ' ');
+        text += line + std::string(tool.row) + '\n';
+    }
+    text +=
+        "  math.fsum                               the exact sum\n"
         "\n"
         "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
         "value; 2 for bad input, a bad command line, or output that could not be\n"

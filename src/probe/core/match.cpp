@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include "core/analysis.h"
 #include "core/orders.h"
 #include "core/partitioned.h"
+#include "core/tools.h"
 #include "core/ulps.h"
 
 namespace probe {
@@ -96,6 +98,20 @@ std::vector<match_result> match_values(std::span<const match_target> targets,
             if (orders != 0 && orders != found.total)
                 m.arrivals.push_back({config, orders, found.total});
         }
+        // The rows of tools first, the most used first; NaNs' bits with them.
+        std::vector<std::size_t> by_tool(m.configs.size());
+        std::iota(by_tool.begin(), by_tool.end(), 0);
+        std::stable_sort(by_tool.begin(), by_tool.end(), [&](std::size_t x, std::size_t y) {
+            return tool_rank(m.configs[x]) < tool_rank(m.configs[y]);
+        });
+        std::vector<configuration> configs;
+        std::vector<double> nans;
+        for (const std::size_t k : by_tool) {
+            configs.push_back(m.configs[k]);
+            if (!m.nans.empty()) nans.push_back(m.nans[k]);
+        }
+        m.configs = std::move(configs);
+        m.nans = std::move(nans);
         if (!m.matched()) {
             std::vector<std::pair<configuration, double>> ranked(a.rows.size());
             std::transform(a.rows.begin(), a.rows.end(), ranked.begin(), [](const row& r) {

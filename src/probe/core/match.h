@@ -43,7 +43,8 @@ struct match_result {
     double value = 0;
     std::optional<printed_form> printed;
     std::optional<std::string> beyond;
-    std::vector<configuration> configs;  // each that gives it exactly
+    // Each that gives it exactly: the rows of tools first (tools.h).
+    std::vector<configuration> configs;
     // For a NaN, the bits of the NaN each of those gives, in their order.
     std::vector<double> nans;
     std::vector<unit_match> orders;  // units on which some order gives it

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/quoted.h"
+#include "core/tools.h"
 #include "core/ulps.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
@@ -74,15 +75,19 @@ std::string match_text(const std::vector<match_result>& matches) {
             out +=
                 value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
         }
-        if (nan_bits_differ(m)) {
-            std::vector<std::vector<std::string>> rows;
-            for (std::size_t k = 0; k < m.configs.size(); ++k)
-                rows.push_back(
-                    {"  " + name_of(m.configs[k]), "a NaN of bits " + bits_text(m.nans[k])});
-            out += table(rows);
-        } else {
-            for (const configuration& config : m.configs) out += "  " + name_of(config) + "\n";
+        // Each configuration, the tools whose sum it is, and where NaNs differ, its NaN.
+        std::vector<std::vector<std::string>> rows;
+        const bool nan_bits = nan_bits_differ(m);
+        for (std::size_t k = 0; k < m.configs.size(); ++k) {
+            std::vector<std::string> row = {"  " + name_of(m.configs[k])};
+            std::string tools;
+            for (const std::string_view tool : tools_of(m.configs[k]))
+                tools += (tools.empty() ? "" : "; ") + std::string(tool);
+            if (nan_bits) row.push_back("a NaN of bits " + bits_text(m.nans[k]));
+            if (!tools.empty()) row.push_back(tools);
+            rows.push_back(row);
         }
+        out += table(rows);
         for (const unit_match& u : m.orders) out += orders_line(u) + "\n";
         for (const arrival_match& a : m.arrivals) {
             out += "  " + name_of(a.config) + " when its threads arrive in " +
@@ -91,10 +96,10 @@ std::string match_text(const std::vector<match_result>& matches) {
         if (m.printed_configs.empty() && m.printed_orders.empty()) continue;
         out += "printed with " + describe(*m.printed) + " as " + probe::quoted(m.printed->text) +
                ", by\n";
-        std::vector<std::vector<std::string>> rows;
+        std::vector<std::vector<std::string>> printed;
         for (const auto& [config, result] : m.printed_configs)
-            rows.push_back({"  " + name_of(config), value_text(result)});
-        out += table(rows);
+            printed.push_back({"  " + name_of(config), value_text(result)});
+        out += table(printed);
         for (const unit_match& u : m.printed_orders)
             out += orders_line(u) + ", giving " + value_text(u.result.value) + "\n";
     }
@@ -108,6 +113,15 @@ std::string match_json(const std::vector<match_result>& matches) {
         json configs = json::array();
         std::transform(m.configs.begin(), m.configs.end(), std::back_inserter(configs), name_of);
         entry["configurations"] = configs;
+        json tools = json::array();
+        for (const configuration& config : m.configs) {
+            const auto named = tools_of(config);
+            if (named.empty()) continue;
+            json names = json::array();
+            for (const std::string_view tool : named) names.push_back(std::string(tool));
+            tools.push_back({{"configuration", name_of(config)}, {"tools", names}});
+        }
+        entry["tools"] = tools;
         json orders = json::array();
         for (const unit_match& u : m.orders) {
             // cppcheck-suppress useStlAlgorithm
