@@ -6,7 +6,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -E '_windows(_test)?\.cpp$')
+# The peers' programs are what people write with other libraries, built by
+# the tests that run them, not by the project.
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' |
+    grep -v -E '_windows(_test)?\.cpp$|^tests/probe_e2e/peers/')
 
 echo "== clang-format"
 clang-format --dry-run --Werror "${sources[@]}" || status=1

@@ -169,8 +169,10 @@ std::vector<probe::configuration> every_configuration() {
         std::vector<std::string> rows = {"xmm/openmp:3",        "float/openmp:5",
                                          "xmm/java-parallel:1", "xmm/java-parallel:7",
                                          "xmm/eigen-avx:3",     "float/eigen-avx:5"};
-        for (const probe::loop_facts& loop : probe::loop_table)
+        for (const probe::loop_facts& loop : probe::loop_table) {
+            // cppcheck-suppress useStlAlgorithm
             rows.push_back("xmm/" + std::string(loop.name));
+        }
         for (const probe::library_facts& library : probe::library_table) {
             rows.push_back("xmm/" + std::string(library.name));
             if (library.binary32) rows.push_back("float/" + std::string(library.name));

@@ -53,8 +53,8 @@ double library_error(library_reduction reduction, std::size_t count, const unit_
             // A lane's packets in one of two accumulators, their joining, an
             // odd packet, the halving of the lanes, then up to a packet's
             // values before and after, one by one.
-            const double lanes =
-                static_cast<double>(r.sse_lanes() * facts_of(reduction).packet_bytes / 16);
+            const std::size_t packet = r.sse_lanes() * facts_of(reduction).packet_bytes / 16;
+            const auto lanes = static_cast<double>(packet);
             return gamma(std::ceil(n / (2 * lanes)) + 2 + std::log2(lanes) + 2 * lanes, r.u) * held;
         }
         case library_reduction::java_sum: {

@@ -168,11 +168,16 @@ parsed_configuration parse_configuration(std::string_view name) {
         }
     } else {
         std::vector<std::string> names = {"recursive", "pairwise", "kahan", "neumaier", "lanes:K"};
-        for (const partition_facts& row : partition_table)
+        for (const partition_facts& row : partition_table) {
+            // cppcheck-suppress useStlAlgorithm
             names.push_back(std::string(row.name) + ":T");
+        }
+        // cppcheck-suppress useStlAlgorithm
         for (const loop_facts& row : loop_table) names.emplace_back(row.name);
-        for (const library_facts& row : library_table)
+        for (const library_facts& row : library_table) {
+            // cppcheck-suppress useStlAlgorithm
             names.push_back(std::string(row.name) + (row.packet_bytes != 0 ? "[:H]" : ""));
+        }
         return failure("unknown method " + quoted(method_text) + ": use " +
                        choices(names, [](const std::string& n) { return n; }));
     }

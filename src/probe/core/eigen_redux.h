@@ -76,7 +76,9 @@ public:
             for (std::size_t j = 0; j < half; ++j) r0[j] = Unit::add(r0[j], r0[j + half]);
         }
         value sum = r0[0];
+        // cppcheck-suppress useStlAlgorithm
         for (const double element : head_values_) sum = Unit::add(sum, Unit::from(element));
+        // cppcheck-suppress useStlAlgorithm
         for (const double element : later_) sum = Unit::add(sum, Unit::from(element));
         return sum;
     }

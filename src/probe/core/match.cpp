@@ -92,6 +92,7 @@ std::vector<match_result> match_values(std::span<const match_target> targets,
         for (const auto& [config, found] : arrived) {
             std::uint64_t orders = 0;
             for (const arrival_result& r : found.results) {
+                // cppcheck-suppress useStlAlgorithm
                 if (gives(r.value, target)) orders += r.orders;
             }
             // Where every order gives it, the thread-order row above says so.

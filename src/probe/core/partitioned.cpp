@@ -80,7 +80,8 @@ std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads)
 
 arrivals arrivals_of(const configuration& config, std::span<const double> arranged) {
     const unit_facts& unit = facts_of(config.unit);
-    const unit_scope scope(unit);
+    // cppcheck-suppress unreadVariable
+    const unit_scope scope(unit);  // the unit's MXCSR mode while it sums
     return unit.kernel == kernel_kind::sse2_binary32 ? search<xmm::binary32>(config, arranged)
                                                      : search<xmm::binary64>(config, arranged);
 }

@@ -59,6 +59,7 @@ public:
 
     value result() const {
         value shared = Unit::from(0.0);
+        // cppcheck-suppress useStlAlgorithm
         for (const value& partial : partials()) shared = Unit::add(shared, partial);
         return shared;
     }

@@ -118,6 +118,7 @@ std::string match_json(const std::vector<match_result>& matches) {
             const auto named = tools_of(config);
             if (named.empty()) continue;
             json names = json::array();
+            // cppcheck-suppress useStlAlgorithm
             for (const std::string_view tool : named) names.push_back(std::string(tool));
             tools.push_back({{"configuration", name_of(config)}, {"tools", names}});
         }

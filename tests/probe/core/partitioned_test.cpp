@@ -49,9 +49,10 @@ TEST(Partitioned, StaticScheduleGivesTheFirstThreadsOneMore) {
 TEST(Partitioned, PiecesDoNotMoveTheChunks) {
     std::mt19937_64 random(7);
     std::vector<double> values(1001);
-    for (double& x : values)
-        x = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                       std::uniform_int_distribution<int>(-40, 40)(random));
+    std::generate(values.begin(), values.end(), [&] {
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                          std::uniform_int_distribution<int>(-40, 40)(random));
+    });
     for (const unsigned threads : {1U, 2U, 3U, 8U, 1500U}) {
         const double whole = sum_in_unit(openmp(threads), values);
         openmp_state<xmm::binary64> pieces(threads, values.size());
@@ -79,10 +80,11 @@ TEST(Partitioned, EveryArrivalAsAPlainEnumerationFindsIt) {
     for (unsigned threads = 1; threads <= 6; ++threads) {
         for (const std::size_t count : {std::size_t{3}, std::size_t{20}, std::size_t{301}}) {
             std::vector<double> values(count);
-            for (double& x : values)
-                x = std::uniform_int_distribution<int>(0, 3)(random) == 0
-                        ? std::ldexp(1.0, std::uniform_int_distribution<int>(50, 60)(random))
-                        : std::uniform_real_distribution<double>(-100, 100)(random);
+            std::generate(values.begin(), values.end(), [&] {
+                return std::uniform_int_distribution<int>(0, 3)(random) == 0
+                           ? std::ldexp(1.0, std::uniform_int_distribution<int>(50, 60)(random))
+                           : std::uniform_real_distribution<double>(-100, 100)(random);
+            });
             const arrivals found = arrivals_of(openmp(threads), values);
             // Each thread's partial sum, then every permutation of them.
             std::vector<double> partials;
@@ -98,8 +100,9 @@ TEST(Partitioned, EveryArrivalAsAPlainEnumerationFindsIt) {
             std::map<double, std::uint64_t> expected;
             std::uint64_t total = 0;
             do {
-                double shared = 0;
-                for (const std::size_t t : order) shared += partials[t];
+                const double shared =
+                    std::accumulate(order.begin(), order.end(), 0.0,
+                                    [&](double s, std::size_t t) { return s + partials[t]; });
                 ++expected[shared];
                 ++total;
             } while (std::next_permutation(order.begin(), order.end()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ TEST(Tools, SearchListsTheMostUsedToolsFirst) {
     ASSERT_GE(found[0].configs.size(), 3U);
     EXPECT_EQ(name_of(found[0].configs[0]), "given/xmm/pairwise");  // NumPy's sum
     std::vector<std::size_t> ranks;
-    for (const configuration& c : found[0].configs) ranks.push_back(tool_rank(c));
+    std::transform(found[0].configs.begin(), found[0].configs.end(), std::back_inserter(ranks),
+                   tool_rank);
     EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
 }
 

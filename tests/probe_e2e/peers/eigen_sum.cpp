@@ -37,5 +37,5 @@ int main() {
         sums<float>(x);
         std::printf("\n");
     }
-    return std::ferror(stdout) != 0 || std::fflush(stdout) != 0;
+    return (std::ferror(stdout) != 0 || std::fflush(stdout) != 0) ? 1 : 0;
 }

@@ -15,5 +15,5 @@ int main() {
         std::printf("%a %a\n", std::reduce(x.begin(), x.end()),
                     static_cast<double>(std::reduce(narrow.begin(), narrow.end())));
     }
-    return std::ferror(stdout) != 0 || std::fflush(stdout) != 0;
+    return (std::ferror(stdout) != 0 || std::fflush(stdout) != 0) ? 1 : 0;
 }
