@@ -163,24 +163,8 @@ template <class Unit>
 class library_state {
 public:
     library_state(library_reduction reduction, std::size_t lanes, std::size_t head,
-                  std::size_t count) {
-        switch (reduction) {
-            case library_reduction::std_reduce:
-                state_.template emplace<std_reduce_state<Unit>>();
-                break;
-            case library_reduction::einsum:
-                state_.template emplace<einsum_state<Unit>>(einsum_blocks<Unit>{lanes});
-                break;
-            case library_reduction::java_sum:
-                state_.template emplace<java_sum_state<Unit>>();
-                break;
-            case library_reduction::eigen_sse2:
-            case library_reduction::eigen_avx:
-                state_.template emplace<eigen_state<Unit>>(
-                    lanes * facts_of(reduction).packet_bytes / 16, head, count);
-                break;
-        }
-    }
+                  std::size_t count)
+        : state_(of(reduction, lanes, head, count)) {}
     void add(std::span<const double> x) {
         std::visit([x](auto& state) { state.add(x); }, state_);
     }
@@ -189,9 +173,28 @@ public:
     }
 
 private:
-    std::variant<std_reduce_state<Unit>, einsum_state<Unit>, java_sum_state<Unit>,
-                 eigen_state<Unit>>
-        state_;
+    using either = std::variant<std_reduce_state<Unit>, einsum_state<Unit>, java_sum_state<Unit>,
+                                eigen_state<Unit>>;
+
+    // Made in place: GCC warns falsely of an emplaced vector's members.
+    static either of(library_reduction reduction, std::size_t lanes, std::size_t head,
+                     std::size_t count) {
+        switch (reduction) {
+            case library_reduction::einsum:
+                return either(std::in_place_type<einsum_state<Unit>>, einsum_blocks<Unit>{lanes});
+            case library_reduction::java_sum:
+                return either(std::in_place_type<java_sum_state<Unit>>);
+            case library_reduction::eigen_sse2:
+            case library_reduction::eigen_avx:
+                return either(std::in_place_type<eigen_state<Unit>>,
+                              lanes * facts_of(reduction).packet_bytes / 16, head, count);
+            case library_reduction::std_reduce:
+                break;
+        }
+        return either(std::in_place_type<std_reduce_state<Unit>>);
+    }
+
+    either state_;
 };
 
 }  // namespace probe
