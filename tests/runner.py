@@ -8,6 +8,7 @@ named SUMORDER_*.
 """
 
 import os
+import re
 import shlex
 import subprocess
 
@@ -21,10 +22,25 @@ def command(program, args=()):
     return RUNNER + [program] + list(args)
 
 
+# Wine's loader can lose its server connection while a process starts, about
+# once in 500 starts here; thread 0 in its message says no program code ran.
+WINE_START_LOST = re.compile(rb"^wine client error:0: ")
+STARTS = 3
+
+
+def start_was_lost(result):
+    return bool(RUNNER) and not result.stdout and WINE_START_LOST.match(result.stderr) is not None
+
+
 def run(program, args=(), data=None, timeout=600, **options):
     """Runs to the end with its output captured: `data` on standard input,
-    or none, and in a session of its own, with no terminal to read."""
-    return subprocess.run(command(program, args), input=data,
-                          stdin=subprocess.DEVNULL if data is None else None,
-                          capture_output=True, start_new_session=True, timeout=timeout,
-                          check=False, **options)
+    or none, and in a session of its own, with no terminal to read. A start
+    the runner lost is made again; the program's own failures never are."""
+    for _ in range(STARTS):
+        result = subprocess.run(command(program, args), input=data,
+                                stdin=subprocess.DEVNULL if data is None else None,
+                                capture_output=True, start_new_session=True, timeout=timeout,
+                                check=False, **options)
+        if not start_was_lost(result):
+            break
+    return result
