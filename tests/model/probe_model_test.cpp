@@ -166,9 +166,9 @@ std::vector<probe::configuration> every_configuration() {
         }
         // The compilers' loops and the libraries' reductions, from their
         // tables, and sums split among a few threads.
-        std::vector<std::string> rows = {"xmm/openmp:3",        "float/openmp:5",
-                                         "xmm/java-parallel:1", "xmm/java-parallel:7",
-                                         "xmm/eigen-avx:3",     "float/eigen-avx:5"};
+        std::vector<std::string> rows = {
+            "xmm/openmp:3",       "float/openmp:5",  "xmm/java-parallel:1", "xmm/java-parallel:7",
+            "xmm/openblas-dot:3", "xmm/eigen-avx:3", "float/eigen-avx:5"};
         for (const probe::loop_facts& loop : probe::loop_table) {
             // cppcheck-suppress useStlAlgorithm
             rows.push_back("xmm/" + std::string(loop.name));

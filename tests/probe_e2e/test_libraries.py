@@ -1,7 +1,7 @@
 """sumprobe's rows for the reductions of libraries and threads, each against
 the real one: libstdc++'s std::reduce, NumPy's einsum and nansum, pandas'
 sum, Java's DoubleStream.sum sequential and parallel, Eigen's sum(), and
-OpenMP's reduction as GCC and libgomp run it. A library that is not on this machine is skipped, saying so."""
+OpenMP's reduction as GCC and libgomp run it, and OpenBLAS's ddot. A library that is not on this machine is skipped, saying so."""
 
 import math
 import os
@@ -172,6 +172,33 @@ class Libraries(unittest.TestCase):
         for p in parallelisms:
             lines = [f"{fields[0]} {fields[2]}" for fields in runs[p]]
             self.check(sets, lines, ["given/xmm/java-sum", f"given/xmm/java-parallel:{p}"])
+
+    def test_openblas_dot_is_openblas(self):
+        # numpy.dot(a, ones) is OpenBLAS's cblas_ddot, asked here itself at
+        # each thread count: above 10000 values it splits among its threads.
+        import ctypes
+        try:
+            blas = ctypes.CDLL("libopenblas.so.0")
+        except OSError:
+            self.skipTest("OpenBLAS is not installed (libopenblas0-pthread)")
+        blas.openblas_get_corename.restype = ctypes.c_char_p
+        core = blas.openblas_get_corename().decode()
+        if core.lower() not in ("haswell", "zen"):
+            self.skipTest(f"OpenBLAS runs its {core} kernel on this CPU, not the Haswell and Zen one")
+        blas.cblas_ddot.restype = ctypes.c_double
+        blas.cblas_ddot.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        sets = value_sets()
+        rng = random.Random(37)
+        sets += [wide_values(rng, n) for n in (9999, 10000, 10001, 10017, 20011)]
+        threads = (2, 1, 3, 4, 7, 15) if ALL_PEERS else (2, 3)  # --match searches 2
+        lines = [[] for _ in sets]
+        for t in threads:
+            blas.openblas_set_num_threads(t)
+            for line, values in zip(lines, sets):
+                packed = struct.pack(f"<{len(values)}d", *values)
+                ones = struct.pack(f"<{len(values)}d", *([1.0] * len(values)))
+                line.append(blas.cblas_ddot(len(values), packed, 1, ones, 1).hex())
+        self.check(sets, [" ".join(line) for line in lines], [f"given/xmm/openblas-dot:{t}" for t in threads])
 
     @unittest.skipUnless(NATIVE, "the compilers build for this machine")
     def test_openmp_results_are_among_the_arrivals(self):

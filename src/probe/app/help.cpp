@@ -2,6 +2,7 @@
 // from core's tables.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "app/options.h"
 
@@ -36,6 +37,15 @@ std::string option_lines(const option_entry& entry) {
     return text;
 }
 
+// A word of a list of methods, after a space, or on a line of its own
+// under the list's first when the line would pass 80 columns.
+void append_wrapped(std::string& text, std::string_view word) {
+    const std::size_t line = text.size() - (text.rfind('\n') + 1);
+    if (line + 1 + word.size() > 80) text += "\n        ";
+    text += ' ';
+    text += word;
+}
+
 }  // namespace
 
 std::string help_text() {
@@ -59,30 +69,16 @@ std::string help_text() {
         if (!lanes.empty()) lanes += ", ";
         lanes += std::to_string(k);
     }
-    // Wrapped to 80 columns under the methods.
     std::string loops = "         loops as compilers vectorise them (xmm, xmm-ftz):";
-    std::size_t line_start = 0;
-    for (const loop_facts& loop : sumprobe::loop_table) {
-        if (loops.size() - line_start + 1 + loop.name.size() > 80) {
-            loops += "\n        ";
-            line_start = loops.size() - 8;
-        }
-        loops += ' ';
-        loops += loop.name;
-    }
+    for (const loop_facts& loop : sumprobe::loop_table) append_wrapped(loops, loop.name);
     std::string libraries = "         libraries' reductions (xmm, xmm-ftz):";
     std::string over_floats = "\n         over float arrays too (float, float-ftz):";
     for (const library_facts& library : sumprobe::library_table) {
         // Eigen's rows take the first aligned value: eigen-avx:2.
         const std::string name =
             std::string(library.name) + (library.packet_bytes != 0 ? "[:H]" : "");
-        libraries +=
-            (libraries.size() - libraries.rfind('\n') + name.size() > 80) ? "\n        " : "";
-        libraries += ' ' + name;
-        if (!library.binary32) continue;
-        over_floats +=
-            (over_floats.size() - over_floats.rfind('\n') + name.size() > 80) ? "\n        " : "";
-        over_floats += ' ' + name;
+        append_wrapped(libraries, name);
+        if (library.binary32) append_wrapped(over_floats, name);
     }
     libraries += over_floats;
     // Built by appending: GCC 12 warns falsely on chains of operator+ here.
@@ -104,14 +100,12 @@ std::string help_text() {
     text += "\nMethods: recursive pairwise kahan neumaier lanes:K (K = ";
     text += lanes;
     text += ");\n";
-    text += "         split among T threads (1 to ";
-    text += std::to_string(sumprobe::max_threads);
-    text += "):";
-    for (const partition_facts& scheme : sumprobe::partition_table) {
-        text += ' ';
-        text += scheme.name;
-        text += ":T";
-    }
+    std::string schemes = "         split among T threads (1 to ";
+    schemes += std::to_string(sumprobe::max_threads);
+    schemes += "):";
+    for (const partition_facts& scheme : sumprobe::partition_table)
+        append_wrapped(schemes, std::string(scheme.name) + ":T");
+    text += schemes;
     text += '\n';
     text += loops;
     text += '\n';

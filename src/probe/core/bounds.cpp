@@ -5,6 +5,7 @@
 
 #include "core/library_reductions.h"
 #include "core/methods.h"
+#include "core/openblas_dot.h"
 
 namespace probe {
 namespace {
@@ -121,6 +122,14 @@ double error_bound(const configuration& config, std::size_t count, double magnit
                 const double compensated =
                     (2 * r.u * levels + gamma(n, r.u) * gamma(n, r.u) * 4) * held;
                 method_error = compensated + r.u * (std::fabs(exact) + compensated);
+                break;
+            }
+            if (config.partition == partition_scheme::openblas_dot) {
+                // A register lane's additions, the four of the fold, at most
+                // 15 after the blocks, and one a thread to the shared sum.
+                const double threads = n > dot_threaded_above ? config.threads : 1;
+                const double lane = std::ceil(std::ceil(n / threads) / 16);
+                method_error = gamma(lane + 4 + 15 + threads, r.u) * held;
                 break;
             }
             // A thread's additions, then one a thread to the shared sum.

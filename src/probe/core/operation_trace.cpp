@@ -119,7 +119,7 @@ bool tree_traceable(const configuration& config) {
            (config.method == method_kind::pairwise || config.method == method_kind::lanes ||
             config.method == method_kind::compiled ||
             (config.method == method_kind::partitioned &&
-             config.partition == partition_scheme::openmp) ||
+             config.partition != partition_scheme::java_fork_join) ||
             (config.method == method_kind::library &&
              config.library != library_reduction::java_sum));
 }

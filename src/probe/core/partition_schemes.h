@@ -4,12 +4,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace probe {
 
-enum class partition_scheme { openmp, java_fork_join };
+enum class partition_scheme { openmp, java_fork_join, openblas_dot };
 
 struct partition_facts {
     partition_scheme kind;
@@ -29,7 +31,20 @@ inline constexpr partition_facts partition_table[] = {
     {partition_scheme::java_fork_join, "java-parallel",
      "Java's DoubleStream.parallel().sum(), T the common pool's parallelism (CPUs - 1)",
      "OpenJDK 17, java/util/stream/AbstractTask.java and DoublePipeline.java (sum)", false, false},
+    {partition_scheme::openblas_dot, "openblas-dot",
+     "numpy.dot(a, ones) and a @ ones with OpenBLAS on Haswell or Zen, T its threads (the CPUs)",
+     "OpenBLAS 0.3.21, kernel/x86_64/ddot.c and ddot_microk_haswell-2.c; the cut among threads "
+     "measured",
+     false, false},
 };
+
+// Each thread's count of `count` values, in thread order: the first
+// count % threads take one more (OpenMP's static schedule, OpenBLAS's cut).
+inline std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads) {
+    std::vector<std::size_t> sizes(threads, count / threads);
+    for (std::size_t t = 0; t < count % threads; ++t) ++sizes[t];
+    return sizes;
+}
 
 constexpr const partition_facts& facts_of(partition_scheme scheme) {
     const auto* found =

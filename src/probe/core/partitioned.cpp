@@ -70,14 +70,6 @@ arrivals search(const configuration& config, std::span<const double> arranged) {
 
 }  // namespace
 
-std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads) {
-    const std::size_t q = count / threads;
-    const std::size_t longer = count % threads;
-    std::vector<std::size_t> sizes(threads, q);
-    for (std::size_t t = 0; t < longer; ++t) ++sizes[t];
-    return sizes;
-}
-
 arrivals arrivals_of(const configuration& config, std::span<const double> arranged) {
     const unit_facts& unit = facts_of(config.unit);
     // cppcheck-suppress unreadVariable

@@ -20,15 +20,14 @@
 
 #include "core/configuration.h"
 #include "core/fork_join.h"
+#include "core/openblas_dot.h"
+#include "core/partition_schemes.h"
 
 namespace probe {
 
 // The most threads whose orders of arrival are searched (10! = 3,628,800
 // orders).
 inline constexpr unsigned max_arrival_threads = 10;
-
-// The values of each thread, in thread order, for `count` values.
-std::vector<std::size_t> static_chunk_sizes(std::size_t count, unsigned threads);
 
 // A configuration's running state, which must know the count before the
 // first value: a thread's partial sum ends where its chunk does.
@@ -91,10 +90,17 @@ public:
     }
 
 private:
-    using either = std::variant<openmp_state<Unit>, fork_join_state<Unit>>;
+    using either =
+        std::variant<openmp_state<Unit>, fork_join_state<Unit>, openblas_dot_state<Unit>>;
     static either of(partition_scheme scheme, unsigned threads, std::size_t count) {
-        if (scheme == partition_scheme::java_fork_join)
-            return either(std::in_place_type<fork_join_state<Unit>>, threads, count);
+        switch (scheme) {
+            case partition_scheme::java_fork_join:
+                return either(std::in_place_type<fork_join_state<Unit>>, threads, count);
+            case partition_scheme::openblas_dot:
+                return either(std::in_place_type<openblas_dot_state<Unit>>, threads, count);
+            case partition_scheme::openmp:
+                break;
+        }
         return either(std::in_place_type<openmp_state<Unit>>, threads, count);
     }
     either state_;

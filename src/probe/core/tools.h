@@ -31,6 +31,7 @@ inline constexpr tool_facts tool_table[] = {
     {"Java's DoubleStream.sum()", "given/xmm/java-sum"},
     {"Java's parallel().sum(), P = CPUs - 1", "given/xmm/java-parallel:T"},
     {"OpenMP reduction(+:s), T threads", "given/xmm/openmp:T"},
+    {"numpy.dot(a, ones), OpenBLAS, T = CPUs", "given/xmm/openblas-dot:T"},
     {"std::reduce (libstdc++)", "given/xmm/std-reduce"},
     {"numpy.einsum('i->', a)", "given/xmm/einsum"},
     {"Eigen's VectorXd::sum()", "given/xmm/eigen-sse2"},

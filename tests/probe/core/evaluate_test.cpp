@@ -157,6 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Methods, Sums, testing::Values(
     // additions, and misses the rounding the sequential sum gets right.
     sum_case{"given/xmm/java-parallel:1", {0x1.cp+58, 33, -0x1.cp+59}, 0xC39C000000000000},
     sum_case{"given/xmm/java-sum", {0x1.cp+58, 33, -0x1.cp+59}, 0xC39BFFFFFFFFFFFF},
+    // OpenBLAS's ddot folds its four registers as (r1 + r0) + (r3 + r2):
+    // 3 in r1 and 5 in r3 are lost beside 1e20 and -1e20; beside each
+    // other they are kept. Its sum starts at +0, so -0s sum to +0.
+    sum_case{"given/xmm/openblas-dot:2",
+             {1e20, 0, 0, 0, 3, 0, 0, 0, -1e20, 0, 0, 0, 5, 0, 0, 0}, plus_zero},
+    sum_case{"given/xmm/openblas-dot:2",
+             {1e20, 0, 0, 0, -1e20, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0}, 0x4020000000000000},
+    sum_case{"given/xmm/openblas-dot:2", {-0.0, -0.0, -0.0}, plus_zero},
     // Below 32 values the AVX-512 loop is not vectorised at all.
     sum_case{"given/xmm/clang-avx512",
              {1e20, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0,

@@ -20,12 +20,18 @@ namespace {
 
 using namespace probe;
 
-configuration openmp(unsigned threads, unit_kind unit = unit_kind::xmm) {
+configuration openmp(unsigned threads, unit_kind unit = unit_kind::xmm,
+                     partition_scheme scheme = partition_scheme::openmp) {
     configuration c;
     c.unit = unit;
     c.method = method_kind::partitioned;
+    c.partition = scheme;
     c.threads = threads;
     return c;
+}
+
+configuration openblas_dot(unsigned threads) {
+    return openmp(threads, unit_kind::xmm, partition_scheme::openblas_dot);
 }
 
 TEST(Partitioned, StaticScheduleGivesTheFirstThreadsOneMore) {
@@ -72,6 +78,40 @@ TEST(Partitioned, PiecesDoNotMoveTheChunks) {
             at += size;
         }
         EXPECT_EQ(whole, shared) << threads;
+    }
+}
+
+TEST(Partitioned, OpenBlasDotSplitsAmongThreadsOnlyAbove10000Values) {
+    // 1e20 and 3 in the first register's lanes 0 and 1, -1e20 at 5000. One
+    // thread holds -1e20 in the third register, whose fold meets 1e20 before
+    // the 3 does: 3. Two threads (above 10000 values) take 0..5000 and
+    // 5001..; the first folds 1e20 + 3 and adds -1e20 after its blocks: +0.
+    for (const std::size_t count : {10000U, 10001U}) {
+        std::vector<double> values(count, 0.0);
+        values[0] = 1e20;
+        values[1] = 3;
+        values[5000] = -1e20;
+        EXPECT_EQ(sum_in_unit(openblas_dot(1), values), 3) << count;
+        const double two = sum_in_unit(openblas_dot(2), values);
+        EXPECT_EQ(two, count > dot_threaded_above ? 0 : 3) << count;
+        EXPECT_FALSE(std::signbit(two));
+    }
+    // Pieces of any length meet the registers and chunks where the whole does.
+    std::mt19937_64 random(37);
+    std::vector<double> values(20011);
+    std::generate(values.begin(), values.end(), [&] {
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                          std::uniform_int_distribution<int>(-40, 40)(random));
+    });
+    for (const unsigned threads : {1U, 2U, 3U, 15U}) {
+        const double whole = sum_in_unit(openblas_dot(threads), values);
+        openblas_dot_state<xmm::binary64> pieces(threads, values.size());
+        for (std::size_t at = 0; at < values.size(); at += 1001)
+            pieces.add(
+                std::span(values).subspan(at, std::min<std::size_t>(1001, values.size() - at)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(pieces.result()),
+                  std::bit_cast<std::uint64_t>(whole))
+            << threads;
     }
 }
 
