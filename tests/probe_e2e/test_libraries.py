@@ -147,6 +147,50 @@ class Libraries(unittest.TestCase):
             with self.subTest(peer="pandas"):
                 self.skipTest("pandas is not installed for this Python (python3-pandas)")
 
+    @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
+    def test_axes_fortran_arrays_and_frames(self):
+        # a.sum(axis=0) of a C array of 2 or more columns adds each column
+        # down its rows, one by one; a Fortran array's sum is pairwise in
+        # memory order, the order of its .npy file; a pandas DataFrame sums
+        # each column one by one, but pairwise once any cell is NaN.
+        import io
+        try:
+            import pandas
+        except ImportError:
+            pandas = None
+        rng = numpy.random.default_rng(38)
+        lengths = [2, 7, 100, 1000, 9001] if ALL_PEERS else [2, 100]
+        for rows in lengths:
+            a = rng.standard_normal((rows, 3)) * numpy.exp2(rng.integers(-30, 30, (rows, 3)))
+            with self.subTest(rows=rows, peer="axis 0"):
+                for j, expected in enumerate(a.sum(axis=0)):
+                    doc = run_binary(list(a[:, j]), ["given/xmm/recursive"])
+                    self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), float(expected).hex())
+            with self.subTest(rows=rows, peer="Fortran order"):
+                saved = io.BytesIO()
+                numpy.save(saved, numpy.asfortranarray(a))
+                answer = run(["--json", "--config", "given/xmm/pairwise"], saved.getvalue())
+                self.assertEqual(answer.returncode, 0, answer.stderr)
+                doc = load_json(answer.stdout)
+                self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), float(numpy.asfortranarray(a).sum()).hex())
+            if pandas is None:
+                continue
+            holed = a.copy()
+            holed[rng.integers(0, rows), 1] = numpy.nan
+            for frame, flags, config in ((a, [], "given/xmm/recursive"),
+                                         (holed, ["--nan-as-zero"], "given/xmm/pairwise")):
+                sums = pandas.DataFrame(frame).sum()
+                for j in range(3):
+                    with self.subTest(rows=rows, peer="DataFrame", nan=bool(flags), column=j):
+                        data = numpy.ascontiguousarray(frame[:, j]).tobytes()
+                        answer = run(["--binary", "--json", "--config", config] + flags, data)
+                        self.assertEqual(answer.returncode, 0, answer.stderr)
+                        doc = load_json(answer.stdout)
+                        self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), float(sums[j]).hex())
+        if pandas is None:
+            with self.subTest(peer="pandas"):
+                self.skipTest("pandas is not installed for this Python (python3-pandas)")
+
     @unittest.skipUnless(NATIVE, "a peer check run on a native target")
     def test_java_sum_is_openjdk(self):
         javac, java = shutil.which("javac"), shutil.which("java")

@@ -21,8 +21,12 @@ struct tool_facts {
 inline constexpr tool_facts tool_table[] = {
     {"NumPy's sum, float64", "given/xmm/pairwise"},
     {"NumPy's sum, float32", "given/float/pairwise"},
-    {"pandas' sum (NaNs: --nan-as-zero)", "given/xmm/pairwise"},
+    {"pandas Series.sum() (NaNs: --nan-as-zero)", "given/xmm/pairwise"},
     {"numpy.nansum (--nan-as-zero)", "given/xmm/pairwise"},
+    {"NumPy a.sum(axis=0), C array, 2+ columns", "given/xmm/recursive"},
+    {"NumPy's sum of a Fortran array (.npy)", "given/xmm/pairwise"},
+    {"pandas DataFrame.sum(), no NaN", "given/xmm/recursive"},
+    {"pandas DataFrame.sum(), a NaN (--nan-as-zero)", "given/xmm/pairwise"},
     {"Python's sum, from 3.12", "given/xmm/neumaier"},
     {"Python's sum, to 3.11", "given/xmm/recursive"},
     {"s += x[i], x86-64 (gcc -O2)", "given/xmm/recursive"},
