@@ -243,6 +243,26 @@ class Libraries(unittest.TestCase):
                 ones = struct.pack(f"<{len(values)}d", *([1.0] * len(values)))
                 line.append(blas.cblas_ddot(len(values), packed, 1, ones, 1).hex())
         self.check(sets, [" ".join(line) for line in lines], [f"given/xmm/openblas-dot:{t}" for t in threads])
+        # NumPy reaches it where its BLAS is OpenBLAS: a copy of its own, with its own threads.
+        if numpy is None:
+            return
+        numpy.dot(numpy.ones(2), numpy.ones(2))
+        with open("/proc/self/maps") as maps:
+            mapped = {line.split()[-1] for line in maps if "openblas" in line and "libopenblas.so" not in line}
+        if not mapped:
+            with self.subTest(peer="numpy.dot"):
+                self.skipTest("NumPy's BLAS here is not OpenBLAS (update-alternatives --display libblas.so.3-*)")
+            return
+        numpy_threads = ctypes.CDLL(sorted(mapped)[0]).openblas_get_num_threads()
+        for values in sets:
+            if len(values) % 37 != 1 and len(values) < 9000:
+                continue
+            a = numpy.array(values)
+            with numpy.errstate(over="ignore", invalid="ignore"):
+                expected = float(numpy.dot(a, numpy.ones(len(a))))
+            doc = run_binary(values, [f"given/xmm/openblas-dot:{numpy_threads}"])
+            with self.subTest(peer="numpy.dot", n=len(values), threads=numpy_threads):
+                self.assertEqual(as_float(doc["rows"][0]["result"]).hex(), expected.hex())
 
     @unittest.skipUnless(NATIVE, "the compilers build for this machine")
     def test_openmp_results_are_among_the_arrivals(self):
