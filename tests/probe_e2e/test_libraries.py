@@ -248,7 +248,8 @@ class Libraries(unittest.TestCase):
             return
         numpy.dot(numpy.ones(2), numpy.ones(2))
         with open("/proc/self/maps") as maps:
-            mapped = {line.split()[-1] for line in maps if "openblas" in line and "libopenblas.so" not in line}
+            mapped = {line.split()[-1] for line in maps
+                      if "openblas" in line and ("/libblas.so" in line or "/libcblas.so" in line)}
         if not mapped:
             with self.subTest(peer="numpy.dot"):
                 self.skipTest("NumPy's BLAS here is not OpenBLAS (update-alternatives --display libblas.so.3-*)")
