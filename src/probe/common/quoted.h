@@ -26,6 +26,18 @@ inline std::size_t utf8_sequence(std::string_view text) {
     return length;
 }
 
+// Whether every byte past ASCII is part of a well-formed sequence: a text,
+// where other bytes say the data is binary.
+inline bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) continue;
+        const std::size_t length = utf8_sequence(text.substr(i));
+        if (length == 0) return false;
+        i += length - 1;
+    }
+    return true;
+}
+
 // The code point of a well-formed sequence of `length` bytes.
 inline unsigned code_point(std::string_view text, std::size_t length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

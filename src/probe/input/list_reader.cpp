@@ -125,10 +125,15 @@ bool list_reader::store(const number& n, std::string_view token, std::size_t lin
                         std::size_t column, std::string_view number_text) {
     if (n.status != number_status::ok) {
         std::string what = number_problem(n, token);
-        if (place_.empty() && line == 1 && n.status == number_status::not_a_number &&
-            !token.empty() && std::isalpha(static_cast<unsigned char>(token[0])) != 0) {
+        // A word first on line 1 may be a table's header; a word among
+        // numbers is not.
+        if (place_.empty() && line == 1 && line_values_ == 0 &&
+            n.status == number_status::not_a_number && !token.empty() &&
+            std::isalpha(static_cast<unsigned char>(token[0])) != 0) {
             what += "; if line 1 names the columns of a table, pass --column NAME";
         }
+        if (place_.empty() && !is_utf8(token))
+            what += "; the bytes are not text: pass --binary to read binary values";
         return fail(line, column, what);
     }
     if (!add_number(n, number_text.empty() ? token : number_text, values_, notes_)) {

@@ -146,6 +146,7 @@ TEST(TextInput, MisreadingsRefused) {
         {"1, 2,\n", "line 1, column 6: an empty field at the end of the line"},
         {"1 2\x00 3"sv, "line 1, column 4: byte 0x00 is not text; pass --binary"},
         {"price,qty\n", "'price' is not a number; if line 1 names the columns"},
+        {"\x9F\xD0\x93\x41 2", "is not a number; the bytes are not text: pass --binary"},
         {"1\xC2\xA0"
          "000",
          "'1\xC2\xA0"
@@ -158,6 +159,17 @@ TEST(TextInput, MisreadingsRefused) {
             read_in_pieces(text, size, notes, &error);
             EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
         }
+    }
+}
+
+// A word among numbers, or past line 1, is no header of a table.
+TEST(TextInput, NoHeaderHintAmongNumbers) {
+    for (const std::string_view text : {"1 2 x 4\n", "1\nqty\n", "1,x\n"}) {
+        input_notes notes;
+        std::string error;
+        read_in_pieces(text, 100, notes, &error);
+        EXPECT_NE(error.find("is not a number"), std::string::npos) << text << " -> " << error;
+        EXPECT_EQ(error.find("--column"), std::string::npos) << text << " -> " << error;
     }
 }
 
