@@ -229,11 +229,15 @@ class Writes(unittest.TestCase):
     LONG_TRACE = ["--trace", "given/xmm/recursive"] + [str(k) for k in range(300)]
 
     def test_a_full_device(self):
-        for args in (self.LONG_TRACE, ["--json"] + SUMORDER_VALUES, ["--help"], ["--version"]):
+        cases = [(self.LONG_TRACE, "the trace"), (["--json"] + SUMORDER_VALUES, "the report"),
+                 (["--help"], "the help"), (["--version"], "the version"),
+                 (["--completion", "bash"], "the completion")]
+        for args, what in cases:
             with self.subTest(args=args[:2]), open("/dev/full", "wb") as full:
                 result = subprocess.run(COMMAND + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, 2)
-                self.assertRegex(result.stderr.decode(), r"^sumprobe: cannot write .*: No space left on device\n$")
+                self.assertEqual(result.stderr.decode().replace("\r\n", "\n"),
+                                 f"sumprobe: cannot write {what}: No space left on device\n")
 
     def test_a_pipe_closed_early_with_sigpipe_ignored(self):
         import signal

@@ -20,12 +20,13 @@ void stdout_sink::write(std::string_view text) {
 
 int stdout_sink::finish() {
     if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
-    if (error_ != 0) return fail(std::string("cannot write the report: ") + std::strerror(error_));
+    if (error_ != 0)
+        return fail("cannot write " + std::string(what_) + ": " + std::strerror(error_));
     return 0;
 }
 
-int write_answer(const std::string& text) {
-    stdout_sink out;
+int write_answer(const std::string& text, std::string_view what) {
+    stdout_sink out(what);
     out.write(text);
     return out.finish();
 }

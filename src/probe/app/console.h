@@ -23,16 +23,19 @@ int fail(const std::string& message);
 // Standard output, written as the answer is made.
 class stdout_sink : public sink {
 public:
+    // `what` names the output in the message of a failed write.
+    explicit stdout_sink(std::string_view what = "the report") : what_(what) {}
     void write(std::string_view text) override;
     // 0 once everything is written, or usage_status after saying why not.
     int finish();
 
 private:
+    std::string_view what_;
     int error_ = 0;
 };
 
 // Writes a whole answer to standard output: 0, or usage_status.
-int write_answer(const std::string& text);
+int write_answer(const std::string& text, std::string_view what);
 
 // The progress line on standard error, at most four times a second, and
 // taken off the terminal again when reading ends or an interrupt ends the

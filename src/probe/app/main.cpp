@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
     if (!parsed.opts)
         return fail(parsed.usage ? parsed.error + " (see sumprobe --help)" : parsed.error);
     const options& opts = *parsed.opts;
-    if (opts.help) return write_answer(help_text());
-    if (opts.completion) return write_answer(bash_completion());
-    if (opts.version) return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n");
+    if (opts.help) return write_answer(help_text(), "the help");
+    if (opts.completion) return write_answer(bash_completion(), "the completion");
+    if (opts.version)
+        return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n", "the version");
 
     // CSV's records end in CRLF as written; a text-mode stream would double the CR.
     if (opts.format == output_format::csv) use_binary_mode(stdout);

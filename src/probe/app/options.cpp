@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/quoted.h"
 
@@ -274,7 +277,7 @@ constexpr std::array options_table = {
                  "orders or methods, where each made its largest error",
                  diff},
     option_entry{"--help", "-h", takes::nothing, "", "show this help and exit", help},
-    option_entry{"--version", "", takes::nothing, "", "show the version and exit", version},
+    option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},
     option_entry{"--completion", "", takes::value, "bash",
                  "write bash's completion of the options and of the\n"
                  "configurations' names: . <(sumprobe --completion bash)",
@@ -287,6 +290,41 @@ const option_entry* entry_named(std::string_view name) {
             return name == option.name || (!option.short_name.empty() && name == option.short_name);
         });
     return entry == options_table.end() ? nullptr : entry;
+}
+
+// The edits (a byte inserted, removed, changed, or two swapped) that make
+// one name the other.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The one option a mistyped name is nearest to, within two edits.
+std::optional<std::string_view> nearest_option(std::string_view name) {
+    std::optional<std::string_view> nearest;
+    std::size_t fewest = 3;
+    bool tied = false;
+    for (const option_entry& option : options_table) {
+        const std::size_t edits = edits_between(name, option.name);
+        if (edits < fewest) {
+            fewest = edits;
+            nearest = option.name;
+            tied = false;
+        } else if (edits == fewest) {
+            tied = true;
+        }
+    }
+    return tied ? std::nullopt : nearest;
 }
 
 parsed_options failure(std::string message, bool usage = true) {
@@ -365,6 +403,11 @@ parsed_options parse_options(std::span<const std::string_view> args) {
     parse_state s;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        // Windows programs show their help for /?, which is no number or file.
+        if (!s.only_values && arg == "/?") {
+            s.opts.help = true;
+            continue;
+        }
         if (s.only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
             s.opts.values.push_back(arg);
             continue;
@@ -384,7 +427,12 @@ parsed_options parse_options(std::span<const std::string_view> args) {
             }
         }
         const option_entry* entry = entry_named(name);
-        if (entry == nullptr) return failure("unknown option " + quoted(arg));
+        if (entry == nullptr) {
+            std::string message = "unknown option " + quoted(arg);
+            if (const auto nearest = name.starts_with("--") ? nearest_option(name) : std::nullopt)
+                message += "; did you mean " + std::string(*nearest) + "?";
+            return failure(std::move(message));
+        }
         std::vector<std::string_view> given;
         switch (entry->arity) {
             case takes::nothing:

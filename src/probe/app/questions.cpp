@@ -31,10 +31,11 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
         if (const auto error = read_values(opts, values, notes, drain)) return fail(*error);
         drain(values);
         if (streamed.count() == 0) return fail("no values to sum");
-        return write_answer(out.report(streamed.finish(), notes));
+        return write_answer(out.report(streamed.finish(), notes), "the report");
     }
     if (const int status = read_all(opts, values, notes)) return status;
-    return write_answer(out.report(sumprobe::analyse_in_place(values, configs), notes));
+    return write_answer(out.report(sumprobe::analyse_in_place(values, configs), notes),
+                        "the report");
 }
 
 int match(const options& opts, const renderers& out, std::vector<double>& values) {
@@ -43,7 +44,7 @@ int match(const options& opts, const renderers& out, std::vector<double>& values
     const auto matches = sumprobe::match(opts.matches, values);
     const bool all_matched = std::all_of(matches.begin(), matches.end(),
                                          [](const match_result& m) { return m.matched(); });
-    const int status = write_answer(out.match(matches));
+    const int status = write_answer(out.match(matches), "the answer");
     return status != 0 ? status : (all_matched ? 0 : not_found_status);
 }
 
@@ -64,20 +65,21 @@ int every_order(const options& opts, const renderers& out, std::vector<double>& 
                     ", too many to search; fewer values, or values whose sums coincide more "
                     "often, can be searched");
     }
-    return write_answer(out.orders(units, values.size()));
+    return write_answer(out.orders(units, values.size()), "the answer");
 }
 
 int arrivals(const options& opts, const renderers& out, std::vector<double>& values) {
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;
     return write_answer(
-        out.arrivals(*opts.arrivals, sumprobe::every_arrival(values, *opts.arrivals)));
+        out.arrivals(*opts.arrivals, sumprobe::every_arrival(values, *opts.arrivals)),
+        "the answer");
 }
 
 int trace(const options& opts, const renderers& out, std::vector<double>& values) {
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;
-    stdout_sink sink;
+    stdout_sink sink("the trace");
     if (sumprobe::tree_traceable(*opts.trace)) {
         out.operations(*opts.trace, values, sink);
     } else {
@@ -90,7 +92,7 @@ int diff(const options& opts, const renderers& out, std::vector<double>& values)
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;
     const auto& [a, b] = *opts.diff;
-    stdout_sink sink;
+    stdout_sink sink("the diff");
     // The same order and method on two units part at a step; otherwise the
     // steps differ from the first and the errors are compared.
     (sumprobe::same_steps(a, b) ? out.diff : out.error_diff)(a, b, values, sink);

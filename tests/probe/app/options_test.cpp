@@ -26,6 +26,14 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--binary", "--file=data.bin"}, ""},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"-x"}, "unknown option '-x'"},
+        // The one option within two edits is named; none where two are as near.
+        {{"--jsn", "1"}, "unknown option '--jsn'; did you mean --json?"},
+        {{"--cofnig=given/xmm/recursive", "1"},
+         "unknown option '--cofnig=given/xmm/recursive'; "
+         "did you mean --config?"},
+        {{"--binray", "1"}, "did you mean --binary?"},
+        {{"--help", "/?"}, ""},
+        {{"-V"}, ""},
         {{"-f"}, "needs a file name"},
         {{"--config"}, "needs a list"},
         {{"--config", "given/xmm/nope"}, "unknown method 'nope'"},
@@ -67,6 +75,11 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--column", "1", "--delimiter", "|"}, ""},
         {{"--column", "1", "--delimiter", "tab"}, ""},
     };
+    // No guess where none is near, or for a short option.
+    for (const std::string_view unknown : {"--frobnicate", "--zzzzz", "-j"}) {
+        const std::vector<std::string_view> args = {unknown};
+        EXPECT_EQ(parse_options(args).error.find("did you mean"), std::string::npos) << unknown;
+    }
     for (const options_case& c : cases) {
         const parsed_options parsed = parse_options(c.args);
         if (c.error.empty()) {
