@@ -85,6 +85,24 @@ class Report(unittest.TestCase):
         self.assertEqual(doc["notes"], {"rounded": 3, "underflowed": 1, "subnormal": 1, "infinite": 1, "nan": 1,
                                         "nan_as_zero": 0, "skipped": 0})
         self.assertEqual(doc["exact_sum"]["decimal"], "nan")
+        # A NaN sum has no error to measure: no row's error is 0.
+        for row in doc["rows"]:
+            self.assertEqual([row[k] for k in ("error", "error_ulp", "relative_error")], ["nan"] * 3)
+        report = run(["--config", "given/xmm/recursive", "1", "nan"]).stdout.decode()
+        self.assertRegex(report, r"\ngiven/xmm/recursive +nan +nan +- +- +-\s")
+
+    def test_float_rows_count_binary32_ulps(self):
+        # A float row's error and bound in ulps are binary32's, at the exact
+        # sum's binade (at 0, binary32's smallest subnormal).
+        from fractions import Fraction
+        for values in (["0.1", "0.2", "0.3"], ["1e-40", "3e-41", "-2e-40"], ["1", "1e-9", "-1"]):
+            doc = load_json(run(["--json", "--config", "given/float/pairwise,given/x87-24/recursive"] + values).stdout)
+            exact = float.fromhex(doc["exact_sum"]["hex"])
+            ulp = Fraction(2) ** (max(math.frexp(exact)[1] - 1, -126) - 23)
+            for row in doc["rows"]:
+                with self.subTest(values=values, row=row["configuration"]):
+                    result = Fraction(float.fromhex(row["result"]["hex"]))
+                    self.assertAlmostEqual(row["error_ulp"], float((result - Fraction(exact)) / ulp), places=9)
 
     def test_decimal_truth_beside_the_binary_one(self):
         report = run(["19.99", "5.01", "0.1"]).stdout.decode().replace("\r\n", "\n")

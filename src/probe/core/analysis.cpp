@@ -41,7 +41,7 @@ row row_of(const configuration& config, double result, std::size_t count, double
     r.result = result;
     r.bound = error_bound(config, count, magnitudes, exact);
     r.past_bound = is_past_bound(r.result, exact, r.bound);
-    r.measured = measures_of(result, r.bound, exact);
+    r.measured = measures_of(result, r.bound, exact, facts_of(config.unit).result_precision());
     return r;
 }
 

@@ -5,15 +5,17 @@
 
 namespace probe {
 
-measures measures_of(double result, double bound, double exact) {
+measures measures_of(double result, double bound, double exact, int precision) {
     constexpr double none = std::numeric_limits<double>::quiet_NaN();
-    const bool finite = std::isfinite(exact);
     measures m;
-    m.error_ulp = error_in_ulps(result, exact);
+    // A NaN sum has no error to measure, whatever the result.
+    if (std::isnan(exact)) return {{none, 0}, {none, 0}, {none, 0}, {none, 0}, {none, 0}};
+    const bool finite = std::isfinite(exact);
+    m.error_ulp = error_in_ulps(result, exact, precision);
     m.error = finite ? difference_of(result, exact) : m.error_ulp;
     m.relative = relative_error(result, exact);
     m.bound = finite ? scaled{bound, 0} : scaled{none, 0};
-    m.bound_ulp = finite ? scaled{bound, -ulp_exponent(exact)} : scaled{none, 0};
+    m.bound_ulp = finite ? scaled{bound, -ulp_exponent(exact, precision)} : scaled{none, 0};
     return m;
 }
 

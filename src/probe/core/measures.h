@@ -7,17 +7,20 @@
 namespace probe {
 
 // A row's measures against the exact sum. Each is NaN where it has no
-// value: the bounds where the exact sum is not finite.
+// value: the bounds where the exact sum is not finite, and every measure
+// where it is NaN.
 struct measures {
     // result - exact; where the exact sum is not finite, as error_ulp.
     scaled error;
-    scaled error_ulp;  // in ulps of the exact sum
+    scaled error_ulp;  // in ulps of the exact sum, in the row's format
     scaled relative;
     scaled bound;      // the absolute error bound
-    scaled bound_ulp;  // the same in ulps of the exact sum
+    scaled bound_ulp;  // the same in ulps of the exact sum, in the row's format
 };
 
-measures measures_of(double result, double bound, double exact);
+// `precision`: the significand bits of the format the row's result is read
+// in (ulps.h).
+measures measures_of(double result, double bound, double exact, int precision = binary64_precision);
 
 // Whether the errors read best in ulps: not where the exact sum is 0, whose
 // ulp is the smallest subnormal, nor where it is not finite.

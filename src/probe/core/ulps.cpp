@@ -5,10 +5,10 @@
 
 namespace probe {
 
-int ulp_exponent(double x) {
-    if (x == 0) return -1074;
-    const int exponent = std::ilogb(x);
-    return (exponent < -1022 ? -1022 : exponent) - 52;
+int ulp_exponent(double x, int precision) {
+    const int lowest_normal = precision == binary32_precision ? -126 : -1022;
+    const int exponent = x == 0 ? lowest_normal : std::ilogb(x);
+    return (exponent < lowest_normal ? lowest_normal : exponent) - (precision - 1);
 }
 
 scaled difference_of(double result, double reference) {
@@ -19,7 +19,7 @@ scaled difference_of(double result, double reference) {
     return {result - reference, 0};
 }
 
-scaled error_in_ulps(double result, double reference) {
+scaled error_in_ulps(double result, double reference, int precision) {
     if (std::isnan(reference) || std::isnan(result)) {
         const bool same = std::isnan(reference) && std::isnan(result);
         return {same ? 0.0 : std::nan(""), 0};
@@ -29,7 +29,7 @@ scaled error_in_ulps(double result, double reference) {
         return {result == reference ? 0.0 : (result > reference ? infinity : -infinity), 0};
     }
     const scaled diff = difference_of(result, reference);
-    return {diff.d, diff.scale - ulp_exponent(reference)};
+    return {diff.d, diff.scale - ulp_exponent(reference, precision)};
 }
 
 scaled relative_error(double result, double reference) {

@@ -46,6 +46,9 @@ struct unit_facts {
     constexpr bool flushes() const { return flush_floor != 0; }
     // Whether the sum is held wider than its result and rounded at the end.
     constexpr bool rounds_at_the_end() const { return kernel == kernel_kind::x87_register; }
+    // The significand bits of its results, which their ulps are counted in:
+    // binary32's for the float units and x87-24, binary64's for the others.
+    constexpr int result_precision() const { return precision < 53 ? precision : 53; }
     // The unit's values in a 16-byte SSE register.
     constexpr std::size_t sse_lanes() const { return kernel == kernel_kind::sse2_binary32 ? 4 : 2; }
 };

@@ -90,7 +90,13 @@ std::string text_report(const analysis& a, const input_notes& notes) {
                                                     ulps ? "bound ulp" : "bound"}};
     bool any_past = false;
     bool any_decimal = false;
+    bool any_binary32 = false;
+    // Where the exact sum is NaN no error has a value.
+    const auto measured = [&](const scaled& s) {
+        return std::isnan(a.exact) ? std::string("-") : scaled_text(s);
+    };
     for (const row& r : a.rows) {
+        any_binary32 = any_binary32 || facts_of(r.config.unit).result_precision() < 53;
         const measures& m = r.measured;
         const scaled& error = a.exact != 0 ? m.error_ulp : m.error;
         const scaled& in_bound = ulps ? m.bound_ulp : m.bound;
@@ -104,7 +110,7 @@ std::string text_report(const analysis& a, const input_notes& notes) {
             any_decimal = true;
         }
         cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         scaled_text(error), scaled_text(m.relative), bound});
+                         measured(error), measured(m.relative), bound});
     }
     out += table(cells);
 
@@ -118,6 +124,7 @@ std::string text_report(const analysis& a, const input_notes& notes) {
            std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
     if (any_past) out += "!            past its error bound\n";
     if (any_decimal) out += "=            the decimal sum, rounded once to binary64\n";
+    if (ulps && any_binary32) out += "ulp          binary32's on the float and x87-24 rows\n";
     return out;
 }
 

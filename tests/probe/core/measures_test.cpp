@@ -29,6 +29,7 @@ struct measure_case {
     const char* what;
     double result, bound, exact;
     double error, error_ulp, relative, bound_abs, bound_ulp;
+    int precision = binary64_precision;  // of the row's results
 };
 
 TEST(Measures, OfARowAgainstTheExactSum) {
@@ -42,10 +43,19 @@ TEST(Measures, OfARowAgainstTheExactSum) {
         {"exact infinite", 1, 3, inf, -inf, -inf, nan, nan, nan},
         {"both infinite", inf, 3, inf, 0, 0, 0, nan, nan},
         {"exact NaN", 1, 3, nan, nan, nan, nan, nan, nan},
+        // A NaN sum has no error, not an error of 0, whatever the result.
+        {"both NaN", nan, 3, nan, nan, nan, nan, nan, nan},
+        // A float row counts binary32's ulps: 2^-23 at 1, 2^-149 at 0.
+        {"float, one ulp", 1 + 0x1p-23, 0x1p-22, 1, 0x1p-23, 1, 0x1p-23, 0x1p-22, 2,
+         binary32_precision},
+        {"float, cancelled to 0", 0x1p-149, 0x1p-140, 0, 0x1p-149, 1, inf, 0x1p-140, 0x1p9,
+         binary32_precision},
+        {"float, below binary32's normals", 0x1p-140, 0, 0x1p-130, 0x1p-140 - 0x1p-130,
+         0x1p9 - 0x1p19, (0x1p-140 - 0x1p-130) / 0x1p-130, 0, 0, binary32_precision},
     };
     for (const measure_case& c : cases) {
         SCOPED_TRACE(c.what);
-        const measures m = measures_of(c.result, c.bound, c.exact);
+        const measures m = measures_of(c.result, c.bound, c.exact, c.precision);
         expect_same(c.error, value(m.error), "error");
         expect_same(c.error_ulp, value(m.error_ulp), "error in ulps");
         expect_same(c.relative, value(m.relative), "relative");
