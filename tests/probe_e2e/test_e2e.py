@@ -389,6 +389,19 @@ class Terminal(unittest.TestCase):
             piped = run(args)
             self.assertEqual((piped.returncode, piped.stderr), (0, b""))
 
+    def test_held_file_said_in_mib_and_why(self):
+        # Past 256 MiB a held file is named; only the report has rows that
+        # would stream instead.
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            path = os.path.join(directory, "sparse.bin")
+            with open(path, "wb") as f:
+                f.truncate(300 << 20)
+            result = run(["--binary", "-f", path, "--order", "all"])
+            self.assertEqual(result.returncode, 2)
+            self.assertTrue(result.stderr.decode().startswith(
+                f"sumprobe: holding the 300 MiB of '{path}' in memory\nsumprobe: --order all takes at most 16"),
+                result.stderr)
+
     def test_progress_line_taken_off_when_interrupted(self):
         # A sparse file, read for seconds, is interrupted once its progress
         # line shows; an interrupt the program was started to ignore stays ignored.

@@ -12,6 +12,21 @@ from probe import SUMORDER_VALUES, as_float, exact_hex, load_json, run, run_bina
 
 
 class Questions(unittest.TestCase):
+    def test_words_read_once(self):
+        # An order shown as an example, a value by its position, and a share
+        # past 100% said as what it is.
+        cases = [
+            (["--order", "all"], "48 orders  such as positions 1 2 3 4 5\n"),
+            (["--match", "136"], "56 of the 120 orders on x87-64, such as positions 1 2 3 4 5\n"),
+            (["--diff", "given/xmm/recursive", "reversed/xmm/recursive"],
+             "the largest error at step 2, adding 130, value 4: -0x1.04p+7\n"),
+            (["--trace", "given/xmm/recursive", "--worst", "2"],
+             "they carry 107% of the whole error, and the other steps' errors take back 7.3%\n"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args[0]):
+                self.assertIn(words, run(args + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n"))
+
     def test_match_names_configurations_and_exits_like_grep(self):
         found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
         self.assertEqual(found.returncode, 0, found.stderr)

@@ -59,11 +59,13 @@ std::optional<std::string> read_stream(const options& opts, std::vector<double>&
         if (!status_error) size = static_cast<long long>(bytes);
     }
     if (!hooks.drain && size > large_file) {
-        std::fprintf(stderr,
-                     "sumprobe: holding the %lld MB of %s in memory for the orders that "
-                     "rearrange values; rows of the given order alone (--config given/...) "
-                     "stream instead\n",
-                     size >> 20, quoted(*opts.file, longest_name).c_str());
+        // Only the report has rows that could stream instead.
+        std::fprintf(stderr, "sumprobe: holding the %lld MiB of %s in memory%s\n", size >> 20,
+                     quoted(*opts.file, longest_name).c_str(),
+                     opts.asked == question::report
+                         ? " for the orders that rearrange values; rows of the given order "
+                           "alone (--config given/...) stream instead"
+                         : "");
     }
     std::optional<progress_meter> meter;
     if (size > progress_file && is_terminal(stderr)) {

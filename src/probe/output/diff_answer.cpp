@@ -41,7 +41,7 @@ std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const 
 
 namespace {
 
-// "5 steps: the largest error at step 4, adding 130 (4): -0x1.04p+7"
+// "5 steps: the largest error at step 4, adding 130, value 4: -0x1.04p+7"
 std::string largest_text(const error_summary& s) {
     const std::string noun = s.tree ? "operation" : "step";
     std::string text = std::to_string(s.count) + " " + noun + (s.count == 1 ? "" : "s") + ": ";
@@ -53,7 +53,8 @@ std::string largest_text(const error_summary& s) {
                           : hexadecimal(op.a) + " + " + hexadecimal(op.b);
         return text + ": " + hexadecimal(op.error);
     }
-    return text + "adding " + added(s.largest_step) + ": " + hexadecimal(s.largest_step.error);
+    return text + "adding " + shortest_decimal(s.largest_step.addend) + ", value " +
+           std::to_string(s.largest_step.position) + ": " + hexadecimal(s.largest_step.error);
 }
 
 json largest_json(const error_summary& s) {

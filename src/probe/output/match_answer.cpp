@@ -66,7 +66,7 @@ std::string match_text(const std::vector<match_result>& matches) {
         }
         const auto orders_line = [](const unit_match& u) {
             return "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
-                   " orders on " + unit_name(u.unit) + ", for one positions " +
+                   " orders on " + unit_name(u.unit) + ", such as positions " +
                    positions_text(u.result.example);
         };
         if (m.beyond) {

@@ -22,7 +22,7 @@ std::string orders_text(const std::vector<unit_orders>& units, std::size_t count
             // cppcheck-suppress useStlAlgorithm
             rows.push_back({"  " + shortest_decimal(r.value), hexadecimal(r.value),
                             std::to_string(r.orders) + (r.orders == 1 ? " order" : " orders"),
-                            "for one positions " + positions_text(r.example)});
+                            "such as positions " + positions_text(r.example)});
         }
         out += table(rows);
     }

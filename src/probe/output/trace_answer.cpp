@@ -23,13 +23,19 @@ std::vector<std::string> csv_names(std::vector<std::string> header) {
     return header;
 }
 
-// "they carry 87.6% of the whole error", or why there is no share.
+// "they carry 87.6% of the whole error", or why there is no share; past
+// 100%, the other steps' errors took some of theirs back.
 std::string share_text(const worst_steps& w) {
     if (!w.share)
         return "their share of the whole error: - (a step has no error, or the whole is 0)";
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.3g%%", *w.share * 100);
-    return std::string("they carry ") + buffer + " of the whole error";
+    std::string text = std::string("they carry ") + buffer + " of the whole error";
+    if (*w.share > 1) {
+        std::snprintf(buffer, sizeof buffer, "%.3g%%", (*w.share - 1) * 100);
+        text += std::string(", and the other steps' errors take back ") + buffer;
+    }
+    return text;
 }
 
 }  // namespace
