@@ -5,6 +5,7 @@ two sums part (--diff). The environment is read
 by probe.py."""
 
 import random
+import re
 import struct
 import unittest
 
@@ -31,10 +32,10 @@ class Questions(unittest.TestCase):
         found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
         self.assertEqual(found.returncode, 0, found.stderr)
         text = found.stdout.decode()
-        self.assertIn("136 = 0x1.1p+7: given by\n  given/x87-64/recursive", text.replace("\r\n", "\n"))
+        self.assertIn("136 = 0x1.1p+7: given by 5 configurations\n  given/x87-64/recursive", text.replace("\r\n", "\n"))
         # The rows of tools first, the most used first, with the tools named.
         self.assertRegex(text.replace("\r\n", "\n"),
-                         r"0 = 0x0p\+0: given by\n  given/xmm/pairwise +NumPy's sum, float64;.*\n"
+                         r"0 = 0x0p\+0: given by \d+ configurations\n  given/xmm/pairwise +NumPy's sum, float64;.*\n"
                          r"  given/float/pairwise +NumPy's sum, float32\n"
                          r"(  .*\n)*  given/xmm/recursive +Python's sum, to 3.11;")
         named = load_json(run(["--json", "--match", "0"] + SUMORDER_VALUES).stdout)[0]["tools"][0]
@@ -46,6 +47,34 @@ class Questions(unittest.TestCase):
         self.assertFalse(doc[0]["matched"])
         self.assertEqual(len(doc[0]["nearest"]), 3)
         self.assertTrue(doc[1]["matched"])
+
+    def test_match_fits_a_screen_and_all_lists_everything(self):
+        # A screen of 24 lines and 80 columns: the rows of tools first,
+        # configurations that differ only in their threads on one line, then
+        # how many more on each unit, and the orders and threads grouped.
+        text = run(["--match", "0"] + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n")
+        lines = text.splitlines()
+        self.assertLessEqual(len(lines), 24, text)
+        self.assertLessEqual(max(map(len, lines)), 80, text)
+        self.assertIn("\n  given/xmm/openmp:2,4,8         OpenMP reduction(+:s), T threads\n", text)
+        doc = load_json(run(["--json", "--match", "0"] + SUMORDER_VALUES).stdout)[0]
+        shown = [line.split()[0] for line in lines[1:] if line.startswith("  ") and "/" in line.split()[0]]
+        more = re.search(r"\n  and (\d+) more: ", text)
+        merged = sum(line.split("/")[-1].count(",") for line in shown)
+        self.assertEqual(len(shown) + merged + int(more.group(1)), len(doc["configurations"]))
+        self.assertIn("\n  48 of the 120 orders on xmm, x87-53, x87-64-spill, float, xmm-ftz and\n"
+                      "    float-ftz, such as positions 1 2 3 4 5\n", text)
+        self.assertTrue(text.endswith("\n--all lists every configuration, order and tool\n"))
+        # --all: every configuration by name, every unit's orders, no hint.
+        every = run(["--match", "0", "--all"] + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n")
+        for config in doc["configurations"]:
+            family, _, threads = config.rpartition(":")
+            self.assertTrue(re.search(r"\n  " + re.escape(config) + r"\s", every) or
+                            re.search(r"\n  " + re.escape(family) + r":[\d,]*\b" + threads + r"\b", every), config)
+        self.assertIn("\n  48 of the 120 orders on float-ftz, such as positions 1 2 3 4 5\n", every)
+        self.assertNotIn("--all lists", every)
+        # A value nothing gives says so on a screen as before.
+        self.assertIn("no configuration gives it", run(["--match", "1000"] + SUMORDER_VALUES).stdout.decode())
 
     def test_match_answers_nan_and_values_beyond_binary64(self):
         # Every row of the report is a NaN, so a NaN is matched: exit 0.
@@ -60,7 +89,7 @@ class Questions(unittest.TestCase):
         both = run(["--match", "4.2312480531132476438e+310", "--match", "4e308", "--match", "1"] + values)
         text = both.stdout.decode().replace("\r\n", "\n")
         self.assertIn("'4.2312480531132476438e+310' is beyond the binary64 range.\n", text)
-        self.assertIn("Overflowed to inf = inf by\n  given/xmm/pairwise ", text)
+        self.assertRegex(text, r"Overflowed to inf = inf by \d+ configurations\n  given/xmm/pairwise ")
         self.assertIn("'4e308' is beyond the binary64 range.\n", text)
         self.assertIn("1 = 0x1p+0: no configuration gives it", text)
         self.assertEqual(both.returncode, 1)  # nothing gives 1

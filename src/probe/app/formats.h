@@ -15,7 +15,7 @@ namespace probe {
 // Null where the format has no such answer; the options refuse to ask it.
 struct renderers {
     std::string (*report)(const analysis&, const input_notes&);
-    std::string (*match)(const std::vector<match_result>&);
+    std::string (*match)(const std::vector<match_result>&, bool all);
     std::string (*orders)(const std::vector<unit_orders>&, std::size_t count);
     std::string (*arrivals)(const configuration&, const arrivals&);
     // A recursive configuration's steps.

@@ -158,6 +158,11 @@ result match(parse_state& s, std::string_view, given_values given) {
     return std::nullopt;
 }
 
+result all(parse_state& s, std::string_view, given_values) {
+    s.opts.all = true;
+    return std::nullopt;
+}
+
 result order(parse_state& s, std::string_view, given_values given) {
     if (given.empty() || given[0] != "all") return "option '--order' takes 'all'";
     s.every_order = true;
@@ -260,6 +265,8 @@ constexpr std::array options_table = {
                  "A VALUE of fewer than 17 digits (2349905.031000, 2.35e+06)\n"
                  "also matches results that print as it",
                  match},
+    option_entry{"--all", "", takes::nothing, "",
+                 "with --match, every configuration, order and tool, not a\nscreen's worth", all},
     option_entry{"--order", "", takes::value, "all",
                  "every order of at most 16 values, on each unit", order},
     option_entry{"--arrivals", "", takes::value, "CONFIG",
@@ -353,6 +360,7 @@ result cross_checks(parse_state& s) {
     if (questions == 1 && !opts.configs.empty())
         return "--config chooses the report's rows; it goes alone";
     if (opts.worst != 0 && !opts.trace) return "--worst chooses the steps of a --trace";
+    if (opts.all && opts.matches.empty()) return "--all lists the whole answer of --match";
     if (s.csv && s.json) return "--csv and --json: one format at a time";
     opts.format = s.csv ? output_format::csv : s.json ? output_format::json : output_format::text;
     if (opts.format == output_format::csv && questions == 1 && !opts.trace)

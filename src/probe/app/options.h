@@ -29,6 +29,7 @@ struct options {
     std::vector<configuration> configs;  // empty: the default rows
     question asked = question::report;
     std::vector<match_target> matches;      // --match
+    bool all = false;                       // --all: every line of a --match answer
     std::optional<configuration> arrivals;  // --arrivals
     std::optional<configuration> trace;     // --trace
     std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors

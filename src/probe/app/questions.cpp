@@ -44,7 +44,7 @@ int match(const options& opts, const renderers& out, std::vector<double>& values
     const auto matches = sumprobe::match(opts.matches, values);
     const bool all_matched = std::all_of(matches.begin(), matches.end(),
                                          [](const match_result& m) { return m.matched(); });
-    const int status = write_answer(out.match(matches), "the answer");
+    const int status = write_answer(out.match(matches, opts.all), "the answer");
     return status != 0 ? status : (all_matched ? 0 : not_found_status);
 }
 

@@ -18,8 +18,9 @@
 
 namespace probe {
 
-std::string match_text(const std::vector<match_result>& matches);
-std::string match_json(const std::vector<match_result>& matches);
+// A screen's worth of each answer, unless `all`; JSON holds everything.
+std::string match_text(const std::vector<match_result>& matches, bool all);
+std::string match_json(const std::vector<match_result>& matches, bool all);
 
 std::string orders_text(const std::vector<unit_orders>& units, std::size_t count);
 std::string orders_json(const std::vector<unit_orders>& units, std::size_t count);

@@ -43,10 +43,194 @@ bool nan_bits_differ(const match_result& m) {
     });
 }
 
+// How many lines of configurations an answer shows without --all: with its
+// orders and threads, a value's answer stays within a 24-line screen.
+constexpr std::size_t screen_lines = 12;
+constexpr std::size_t columns = 80;
+
+std::string count_text(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " configuration" : " configurations");
+}
+
+// "a, b and c"
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// A line of words broken before 80 columns, each further line indented.
+std::string wrapped(const std::string& text, std::size_t indent) {
+    std::string out;
+    std::size_t line_start = 0;
+    std::size_t word_start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ') continue;
+        const std::string_view word(text.data() + word_start, i - word_start);
+        if (out.size() - line_start + 1 + word.size() > columns &&
+            out.size() > line_start + indent) {
+            out += '\n';
+            line_start = out.size();
+            out.append(indent, ' ');
+        } else if (word_start > 0) {
+            out += ' ';
+        }
+        out += word;
+        word_start = i + 1;
+    }
+    return out + "\n";
+}
+
+std::string tools_text(const configuration& config) {
+    std::string tools;
+    for (const std::string_view tool : tools_of(config))
+        tools += (tools.empty() ? "" : "; ") + std::string(tool);
+    return tools;
+}
+
+// One line of an answer: a configuration, or those that differ only in their
+// thread count and say the same (given/xmm/openmp:2,4,8).
+struct config_line {
+    std::string name;
+    std::string family;  // the name before the thread count, or the whole name
+    std::string said;    // the tools, or the result
+    std::string nan;     // the NaN's bits where NaNs differ
+    std::vector<unit_kind> units;
+};
+
+void add_line(std::vector<config_line>& lines, const configuration& config, std::string said,
+              std::string nan) {
+    const std::string name = name_of(config);
+    const bool threaded = config.method == method_kind::partitioned;
+    const std::string family = threaded ? name.substr(0, name.rfind(':')) : name;
+    if (threaded && !lines.empty() && lines.back().family == family && lines.back().said == said &&
+        lines.back().nan == nan) {
+        lines.back().name += "," + std::to_string(config.threads);
+        lines.back().units.push_back(config.unit);
+        return;
+    }
+    lines.push_back({name, family, std::move(said), std::move(nan), {config.unit}});
+}
+
+// The first screen's lines, each cut to 80 columns, then how many more on
+// each unit; every line with --all. `cut` is set where anything is left out.
+std::string lines_text(const std::vector<config_line>& lines, bool all, bool& cut) {
+    const std::size_t shown = all ? lines.size() : std::min(lines.size(), screen_lines);
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < shown; ++i) width = std::max(width, lines[i].name.size());
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const config_line& line = lines[i];
+        std::vector<std::string> row = {"  " + line.name};
+        if (!line.nan.empty()) row.push_back(line.nan);
+        std::string said = line.said;
+        const std::size_t room = columns - std::min(columns - 20, 4 + width);
+        const std::size_t end =
+            said.size() > room ? said.rfind("; ", room - 10) : std::string::npos;
+        if (!all && line.nan.empty() && end != std::string::npos) {
+            // Whole tools, then how many more.
+            std::size_t more = 1;
+            for (std::size_t at = end; (at = said.find("; ", at + 2)) != std::string::npos;) ++more;
+            said = said.substr(0, end) + "; +" + std::to_string(more) + " more";
+            cut = true;
+        }
+        if (!said.empty()) row.push_back(said);
+        rows.push_back(row);
+    }
+    std::string out = table(rows);
+    if (shown == lines.size()) return out;
+    cut = true;
+    std::size_t hidden = 0;
+    std::vector<std::pair<unit_kind, std::size_t>> per_unit;
+    for (std::size_t i = shown; i < lines.size(); ++i) {
+        for (const unit_kind unit : lines[i].units) {
+            ++hidden;
+            auto found = std::find_if(per_unit.begin(), per_unit.end(),
+                                      [unit](const auto& p) { return p.first == unit; });
+            if (found == per_unit.end()) {
+                per_unit.emplace_back(unit, 1);
+            } else {
+                ++found->second;
+            }
+        }
+    }
+    // In the order of the units' table.
+    std::sort(per_unit.begin(), per_unit.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> counts;
+    for (const auto& [unit, n] : per_unit)
+        counts.push_back(std::to_string(n) + " on " + unit_name(unit));
+    return out + wrapped("  and " + std::to_string(hidden) + " more: " + listed(counts), 4);
+}
+
+// The units on which some orders give the value: one line each with --all,
+// else one line for the units where as many orders give it.
+std::string orders_text(const std::vector<unit_match>& units, bool all, std::string_view giving,
+                        bool& cut) {
+    std::string out;
+    std::vector<bool> done(units.size(), false);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<std::string> names = {unit_name(units[i].unit)};
+        for (std::size_t j = i + 1; j < units.size() && !all; ++j) {
+            if (done[j] || units[j].total != units[i].total ||
+                units[j].result.orders != units[i].result.orders ||
+                (!giving.empty() && units[j].result.value != units[i].result.value))
+                continue;
+            names.push_back(unit_name(units[j].unit));
+            done[j] = true;
+            cut = true;
+        }
+        const unit_match& u = units[i];
+        std::string line = "  " + std::to_string(u.result.orders) + " of the " +
+                           std::to_string(u.total) + " orders on " + listed(names) +
+                           ", such as positions " + positions_text(u.result.example);
+        if (!giving.empty()) line += ", " + std::string(giving) + " " + value_text(u.result.value);
+        out += all ? line + "\n" : wrapped(line, 4);
+    }
+    return out;
+}
+
+// The sums split among threads that give the value in some orders of
+// arrival: one line each with --all, else one for each thread count.
+std::string arrivals_text(const std::vector<arrival_match>& arrivals, bool all, bool& cut) {
+    std::string out;
+    std::vector<bool> done(arrivals.size(), false);
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (done[i]) continue;
+        const arrival_match& a = arrivals[i];
+        const std::string tail = " when its threads arrive in " + std::to_string(a.orders) +
+                                 " of their " + std::to_string(a.total) + " orders";
+        if (all) {
+            out += "  " + name_of(a.config) + tail + "\n";
+            continue;
+        }
+        std::size_t same = 1;
+        for (std::size_t j = i + 1; j < arrivals.size(); ++j) {
+            if (done[j] || arrivals[j].config.threads != a.config.threads ||
+                arrivals[j].orders != a.orders || arrivals[j].total != a.total)
+                continue;
+            done[j] = true;
+            ++same;
+            cut = true;
+        }
+        const std::string name = name_of(a.config);
+        if (same == 1) {
+            out += wrapped("  " + name + tail, 4);
+            continue;
+        }
+        const std::string method = name.substr(name.rfind('/') + 1);
+        out += wrapped("  " + method + tail + ": " + count_text(same) + ", such as " + name, 4);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string match_text(const std::vector<match_result>& matches) {
+std::string match_text(const std::vector<match_result>& matches, bool all) {
     std::string out;
+    bool cut = false;
     for (const match_result& m : matches) {
         if (!out.empty()) out += "\n";
         if (!m.matched() && m.beyond) {
@@ -64,49 +248,44 @@ std::string match_text(const std::vector<match_result>& matches) {
             out += table(rows);
             continue;
         }
-        const auto orders_line = [](const unit_match& u) {
-            return "  " + std::to_string(u.result.orders) + " of the " + std::to_string(u.total) +
-                   " orders on " + unit_name(u.unit) + ", such as positions " +
-                   positions_text(u.result.example);
-        };
         if (m.beyond) {
-            out += beyond_text(m) + "Overflowed to " + value_text(m.value) + " by\n";
+            out += beyond_text(m) + "Overflowed to " + value_text(m.value) + " by";
         } else {
-            out +=
-                value_text(m.value) + (m.exactly() ? ": given by\n" : ": given exactly by none\n");
+            out += value_text(m.value) + (m.exactly() ? ": given by" : ": given exactly by none");
         }
-        // Each configuration, the tools whose sum it is, and where NaNs differ, its NaN.
-        std::vector<std::vector<std::string>> rows;
+        if (!m.configs.empty()) {
+            out += ' ';
+            out += count_text(m.configs.size());
+        }
+        out += '\n';
+        std::vector<config_line> lines;
         const bool nan_bits = nan_bits_differ(m);
         for (std::size_t k = 0; k < m.configs.size(); ++k) {
-            std::vector<std::string> row = {"  " + name_of(m.configs[k])};
-            std::string tools;
-            for (const std::string_view tool : tools_of(m.configs[k]))
-                tools += (tools.empty() ? "" : "; ") + std::string(tool);
-            if (nan_bits) row.push_back("a NaN of bits " + bits_text(m.nans[k]));
-            if (!tools.empty()) row.push_back(tools);
-            rows.push_back(row);
+            add_line(lines, m.configs[k], tools_text(m.configs[k]),
+                     nan_bits ? "a NaN of bits " + bits_text(m.nans[k]) : "");
         }
-        out += table(rows);
-        for (const unit_match& u : m.orders) out += orders_line(u) + "\n";
-        for (const arrival_match& a : m.arrivals) {
-            out += "  " + name_of(a.config) + " when its threads arrive in " +
-                   std::to_string(a.orders) + " of their " + std::to_string(a.total) + " orders\n";
-        }
+        out += lines_text(lines, all, cut);
+        out += orders_text(m.orders, all, "", cut);
+        out += arrivals_text(m.arrivals, all, cut);
         if (m.printed_configs.empty() && m.printed_orders.empty()) continue;
         out += "printed with " + describe(*m.printed) + " as " + probe::quoted(m.printed->text) +
-               ", by\n";
-        std::vector<std::vector<std::string>> printed;
+               ", by";
+        if (!m.printed_configs.empty()) {
+            out += ' ';
+            out += count_text(m.printed_configs.size());
+        }
+        out += '\n';
+        std::vector<config_line> printed;
         for (const auto& [config, result] : m.printed_configs)
-            printed.push_back({"  " + name_of(config), value_text(result)});
-        out += table(printed);
-        for (const unit_match& u : m.printed_orders)
-            out += orders_line(u) + ", giving " + value_text(u.result.value) + "\n";
+            add_line(printed, config, value_text(result), "");
+        out += lines_text(printed, all, cut);
+        out += orders_text(m.printed_orders, all, "giving", cut);
     }
+    if (cut) out += "\n--all lists every configuration, order and tool\n";
     return out;
 }
 
-std::string match_json(const std::vector<match_result>& matches) {
+std::string match_json(const std::vector<match_result>& matches, bool /*all*/) {
     json doc = json::array();
     for (const match_result& m : matches) {
         json entry = {{"value", number_json(m.value)}, {"matched", m.matched()}};

@@ -115,8 +115,14 @@ TEST(CommandLine, HelpFromTheTable) {
             entry.short_name.empty()
                 ? "\n      " + std::string(entry.name)
                 : "\n  " + std::string(entry.short_name) + ", " + std::string(entry.name);
-        EXPECT_NE(help.find(shown), std::string::npos) << entry.name;
-        EXPECT_EQ(help.find(shown), help.rfind(shown)) << entry.name;
+        // Once, as a whole name: --all is not --all-fields.
+        std::size_t times = 0;
+        for (std::size_t at = help.find(shown); at != std::string::npos;
+             at = help.find(shown, at + 1)) {
+            const char next = help[at + shown.size()];
+            if (next != '-' && std::isalpha(static_cast<unsigned char>(next)) == 0) ++times;
+        }
+        EXPECT_EQ(times, 1u) << entry.name;
         // Each name the table holds is one the parser knows.
         const std::vector<std::string_view> args = {entry.name};
         EXPECT_EQ(parse_options(args).error.find("unknown option"), std::string::npos);
