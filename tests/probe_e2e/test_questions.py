@@ -18,6 +18,8 @@ class Questions(unittest.TestCase):
         # past 100% said as what it is.
         cases = [
             (["--order", "all"], "48 orders  such as positions 1 2 3 4 5\n"),
+            # Units with the same answer share one block.
+            (["--order", "all"], "\nxmm, x87-53, x87-64-spill, float, xmm-ftz, float-ftz: 8 distinct results\n"),
             (["--match", "136"], "56 of the 120 orders on x87-64, such as positions 1 2 3 4 5\n"),
             (["--diff", "given/xmm/recursive", "reversed/xmm/recursive"],
              "the largest error at step 2, adding 130, value 4: -0x1.04p+7\n"),
