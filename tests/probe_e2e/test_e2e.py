@@ -450,6 +450,33 @@ class Terminal(unittest.TestCase):
                     self.assertTrue(err.endswith(b"\r" + b" " * len(shown) + b"\r"), err)
 
 
+class FileOperand(unittest.TestCase):
+    def test_one_argument_that_names_a_file_is_read(self):
+        # As -f FILE: text, binary and a column; with values beside it, or
+        # naming no file, it is an argument refused as before.
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            text = os.path.join(directory, "sales.txt")
+            with open(text, "w") as f:
+                f.write("1.5\n2.25\n")
+            binary = os.path.join(directory, "r.bin")
+            with open(binary, "wb") as f:
+                f.write(struct.pack("<2d", 1.5, 2.25))
+            table = os.path.join(directory, "sales.csv")
+            with open(table, "w") as f:
+                f.write("item,amount\na,1.5\nb,2.25\n")
+            for args in ([text], ["--binary", binary], ["--column", "amount", table]):
+                with self.subTest(args=args):
+                    result = run(["--json", "--config", "given/xmm/recursive"] + args)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(load_json(result.stdout)["exact_sum"]["decimal"], "3.75")
+            both = run([text, "1"])
+            self.assertEqual(both.returncode, 2)
+            self.assertIn("it names a file, which is read when it is the only argument", both.stderr.decode())
+            missing = run([os.path.join(directory, "x2")])
+            self.assertEqual(missing.returncode, 2)
+            self.assertIn("is not a number\n", missing.stderr.decode().replace("\r\n", "\n"))
+
+
 class BadInput(unittest.TestCase):
     def test_each_is_one_line_exit_2_and_no_report(self):
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:

@@ -84,10 +84,12 @@ std::string help_text() {
     // Built by appending: GCC 12 warns falsely on chains of operator+ here.
     std::string text =
         "Usage: sumprobe [OPTION]... [VALUE]...\n"
+        "  or:  sumprobe [OPTION]... FILE\n"
         "Sums binary64 values in several orders, on several arithmetic units and by\n"
         "several methods, and compares each result with the exact sum.\n"
         "\n"
-        "Values come from the arguments, or from standard input when there are none:\n"
+        "Values come from the arguments, a file named as the one argument (or by -f),\n"
+        "or standard input when there are none:\n"
         "decimal or hexadecimal (0x1.8p+3) numbers, inf and nan, separated by\n"
         "whitespace or commas. Text that could mean something else (1,5 or 1,234 or\n"
         "lines of a table) is refused, with what to pass instead.\n"

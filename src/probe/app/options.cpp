@@ -467,6 +467,17 @@ parsed_options parse_options(std::span<const std::string_view> args) {
     }
     // Asked before anything else is checked.
     if (s.opts.help || s.opts.version || s.opts.completion) return {s.opts, {}};
+    // One argument that is no number may name a file, as other tools take
+    // one; whether it does is known when it is opened (values.cpp).
+    if (s.opts.values.size() == 1 && !s.opts.file) {
+        std::vector<double> read;
+        input_notes notes;
+        if (sumprobe::read_text(s.opts.values[0], s.opts.input, "argument 1", read, notes)) {
+            s.opts.file = std::string(s.opts.values[0]);
+            s.opts.file_operand = true;
+            s.opts.values.clear();
+        }
+    }
     if (auto error = cross_checks(s)) return failure(std::move(*error));
     options& opts = s.opts;
     opts.asked = !opts.matches.empty() ? question::match

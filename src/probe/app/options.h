@@ -24,8 +24,11 @@ struct options {
     bool version = false;
     bool completion = false;  // --completion bash
     output_format format = output_format::text;
-    input_request input;                 // --binary[=TYPE], and how text is split
-    std::optional<std::string> file;     // "-" is standard input
+    input_request input;              // --binary[=TYPE], and how text is split
+    std::optional<std::string> file;  // "-" is standard input
+    // The file was the one argument, not -f: where no such file is, the
+    // argument is read as values and refused as they are.
+    bool file_operand = false;
     std::vector<configuration> configs;  // empty: the default rows
     question asked = question::report;
     std::vector<match_target> matches;      // --match

@@ -21,9 +21,13 @@ std::optional<std::string> read_arguments(const options& opts, std::vector<doubl
                                           input_notes& notes) {
     const auto& args = opts.values;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (auto error = sumprobe::read_text(args[i], opts.input,
-                                             "argument " + std::to_string(i + 1), values, notes))
-            return error;
+        auto error = sumprobe::read_text(args[i], opts.input, "argument " + std::to_string(i + 1),
+                                         values, notes);
+        if (!error) continue;
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(std::string(args[i]), ignored))
+            *error += "; it names a file, which is read when it is the only argument";
+        return error;
     }
     return std::nullopt;
 }
@@ -90,6 +94,14 @@ std::optional<std::string> read_values(const options& opts, std::vector<double>&
                                        input_notes& notes,
                                        std::function<void(std::vector<double>&)> drain) {
     if (!opts.values.empty()) return read_arguments(opts, values, notes);
+    std::error_code ignored;
+    if (opts.file_operand && !std::filesystem::exists(*opts.file, ignored) && !opts.input.binary &&
+        !opts.input.column) {
+        // No such file: the argument was meant as values, and is refused as one.
+        options as_values = opts;
+        as_values.values = {*opts.file};
+        return read_arguments(as_values, values, notes);
+    }
     return read_stream(opts, values, notes, std::move(drain));
 }
 

@@ -33,6 +33,10 @@ TEST(CommandLine, AcceptsAndRefuses) {
          "did you mean --config?"},
         {{"--binray", "1"}, "did you mean --binary?"},
         {{"--help", "/?"}, ""},
+        // One argument that is no number is taken as a file, as with -f.
+        {{"--binary", "data.bin"}, ""},
+        {{"--column", "amount", "sales.csv"}, ""},
+        {{"sales.csv", "--binary", "1"}, "not arguments"},
         {{"-V"}, ""},
         {{"-f"}, "needs a file name"},
         {{"--config"}, "needs a list"},
