@@ -93,6 +93,7 @@ std::string tools_text(const configuration& config) {
 // thread count and say the same (given/xmm/openmp:2,4,8).
 struct config_line {
     std::string name;
+    // cppcheck-suppress unusedStructMember
     std::string family;  // the name before the thread count, or the whole name
     std::string said;    // the tools, or the result
     std::string nan;     // the NaN's bits where NaNs differ
@@ -132,7 +133,8 @@ std::string lines_text(const std::vector<config_line>& lines, bool all, bool& cu
             // Whole tools, then how many more.
             std::size_t more = 1;
             for (std::size_t at = end; (at = said.find("; ", at + 2)) != std::string::npos;) ++more;
-            said = said.substr(0, end) + "; +" + std::to_string(more) + " more";
+            said.erase(end);
+            said += "; +" + std::to_string(more) + " more";
             cut = true;
         }
         if (!said.empty()) row.push_back(said);
@@ -159,6 +161,7 @@ std::string lines_text(const std::vector<config_line>& lines, bool all, bool& cu
     std::sort(per_unit.begin(), per_unit.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> counts;
+    counts.reserve(per_unit.size());
     for (const auto& [unit, n] : per_unit)
         counts.push_back(std::to_string(n) + " on " + unit_name(unit));
     return out + wrapped("  and " + std::to_string(hidden) + " more: " + listed(counts), 4);
@@ -216,12 +219,19 @@ std::string arrivals_text(const std::vector<arrival_match>& arrivals, bool all, 
             cut = true;
         }
         const std::string name = name_of(a.config);
+        std::string line = "  ";
         if (same == 1) {
-            out += wrapped("  " + name + tail, 4);
-            continue;
+            line += name;
+            line += tail;
+        } else {
+            line += name.substr(name.rfind('/') + 1);
+            line += tail;
+            line += ": ";
+            line += count_text(same);
+            line += ", such as ";
+            line += name;
         }
-        const std::string method = name.substr(name.rfind('/') + 1);
-        out += wrapped("  " + method + tail + ": " + count_text(same) + ", such as " + name, 4);
+        out += wrapped(line, 4);
     }
     return out;
 }
