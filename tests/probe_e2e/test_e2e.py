@@ -450,6 +450,20 @@ class Terminal(unittest.TestCase):
                     self.assertTrue(err.endswith(b"\r" + b" " * len(shown) + b"\r"), err)
 
 
+class Help(unittest.TestCase):
+    def test_short_help_and_its_examples(self):
+        # -h and /? a screen; each example in it runs.
+        short = run(["-h"])
+        self.assertEqual((short.returncode, short.stdout), (0, run(["/?"]).stdout))
+        text = short.stdout.decode().replace("\r\n", "\n")
+        self.assertIn("sumprobe --help lists every option", text)
+        examples = [line.split("  ")[1].split() for line in text.splitlines() if line.startswith("  sumprobe ")]
+        self.assertEqual(len(examples), 2)
+        for example in examples:
+            with self.subTest(example=example):
+                self.assertEqual(run(example[1:]).returncode, 0)
+
+
 class FileOperand(unittest.TestCase):
     def test_one_argument_that_names_a_file_is_read(self):
         # As -f FILE: text, binary and a column; with values beside it, or

@@ -48,6 +48,31 @@ void append_wrapped(std::string& text, std::string_view word) {
 
 }  // namespace
 
+std::string short_help_text() {
+    return "Usage: sumprobe [OPTION]... [VALUE]...\n"
+           "  or:  sumprobe [OPTION]... FILE\n"
+           "What each order, arithmetic unit and method makes of your values, against\n"
+           "their exact sum.\n"
+           "\n"
+           "Examples:\n"
+           "  sumprobe 1e20 17 -10 130 -1e20      every row against the exact sum\n"
+           "  sumprobe --match 136 1e20 17 -10 130 -1e20\n"
+           "                                      which configurations give 136\n"
+           "\n"
+           "Often used:\n"
+           "  -f FILE         the values from FILE; a FILE alone is read too\n"
+           "  --binary        binary64 values, as numpy's tofile writes them\n"
+           "  --column NAME   one column of a table\n"
+           "  --config LIST   the rows, as ORDER/UNIT/METHOD names\n"
+           "  --match VALUE   which configurations give VALUE\n"
+           "  --trace CONFIG  the sum one addition a line\n"
+           "  --diff A B      two sums side by side, up to where they part\n"
+           "  --json, --csv   for programs\n"
+           "\n"
+           "sumprobe --help lists every option, order, unit, method and tool;\n"
+           "sumprobe(1) says how each is computed.\n";
+}
+
 std::string help_text() {
     std::string options;
     for (const option_entry& entry : option_table()) options += option_lines(entry);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         return fail(parsed.usage ? parsed.error + " (see sumprobe --help)" : parsed.error);
     const options& opts = *parsed.opts;
     if (opts.help) return write_answer(help_text(), "the help");
+    if (opts.short_help) return write_answer(short_help_text(), "the help");
     if (opts.completion) return write_answer(bash_completion(), "the completion");
     if (opts.version)
         return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n", "the version");

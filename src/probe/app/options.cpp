@@ -210,8 +210,9 @@ result diff(parse_state& s, std::string_view, given_values given) {
     return std::nullopt;
 }
 
-result help(parse_state& s, std::string_view, given_values) {
-    s.opts.help = true;
+// -h is the short help, --help the whole.
+result help(parse_state& s, std::string_view typed, given_values) {
+    (typed == "-h" ? s.opts.short_help : s.opts.help) = true;
     return std::nullopt;
 }
 
@@ -283,7 +284,8 @@ constexpr std::array options_table = {
                  "two traces up to the first step where they part; of two\n"
                  "orders or methods, where each made its largest error",
                  diff},
-    option_entry{"--help", "-h", takes::nothing, "", "show this help and exit", help},
+    option_entry{"--help", "-h", takes::nothing, "", "show this help and exit; -h a short one",
+                 help},
     option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},
     option_entry{"--completion", "", takes::value, "bash",
                  "write bash's completion of the options and of the\n"
@@ -413,7 +415,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         const std::string_view arg = args[i];
         // Windows programs show their help for /?, which is no number or file.
         if (!s.only_values && arg == "/?") {
-            s.opts.help = true;
+            s.opts.short_help = true;
             continue;
         }
         if (s.only_values || !arg.starts_with('-') || arg == "-" || looks_like_number(arg)) {
@@ -466,7 +468,8 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         if (auto error = entry->apply(s, name, given)) return failure(std::move(*error));
     }
     // Asked before anything else is checked.
-    if (s.opts.help || s.opts.version || s.opts.completion) return {s.opts, {}};
+    if (s.opts.help || s.opts.short_help || s.opts.version || s.opts.completion)
+        return {s.opts, {}};
     // One argument that is no number may name a file, as other tools take
     // one; whether it does is known when it is opened (values.cpp).
     if (s.opts.values.size() == 1 && !s.opts.file) {

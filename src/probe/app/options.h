@@ -21,6 +21,7 @@ enum class question { report, match, every_order, arrivals, trace, diff };
 
 struct options {
     bool help = false;
+    bool short_help = false;  // -h
     bool version = false;
     bool completion = false;  // --completion bash
     output_format format = output_format::text;
@@ -77,6 +78,9 @@ std::span<const option_entry> option_table();
 // The help, with the options from the table and the orders, units and
 // methods from their own tables (help.cpp).
 std::string help_text();
+
+// A screen of it: the usage, examples, the options most used (help.cpp).
+std::string short_help_text();
 
 // A bash script that completes the options and the configurations' names
 // (completion.cpp).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +108,26 @@ TEST(CommandLine, NegativeNumbersAreValues) {
 
 // The help is written from the option table: every option is there once,
 // at the start of a line, and every line fits 80 columns.
+// -h fits a screen, and every option it names is one the parser knows.
+TEST(CommandLine, ShortHelpFitsAScreen) {
+    const std::string help = short_help_text();
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < help.size(); ++lines) {
+        const std::size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+    EXPECT_LE(lines, 24u);
+    for (std::size_t at = help.find(" --"); at != std::string::npos;
+         at = help.find(" --", at + 1)) {
+        const std::size_t end = help.find_first_of(" ,;\n", at + 1);
+        const std::string name = help.substr(at + 1, end - at - 1);
+        const bool known = std::any_of(option_table().begin(), option_table().end(),
+                                       [&](const option_entry& e) { return e.name == name; });
+        EXPECT_TRUE(known) << name;
+    }
+}
+
 TEST(CommandLine, HelpFromTheTable) {
     const std::string help = help_text();
     std::size_t start = 0;
