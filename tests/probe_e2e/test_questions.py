@@ -237,8 +237,28 @@ class Questions(unittest.TestCase):
         trace_csv = run(["--csv", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout.decode()
         trace_json = load_json(run(["--json", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout)
         records = list(csv.DictReader(io.StringIO(trace_csv, newline="")))
-        self.assertEqual([r["accumulated"] for r in records], [s["accumulated"] for s in trace_json["steps"]])
+        self.assertEqual([r["accumulated_hex"] for r in records], [s["accumulated"] for s in trace_json["steps"]])
         self.assertEqual([r["labels"] for r in records], [", ".join(s["labels"]) for s in trace_json["steps"]])
+        # Each number column is the nearest binary64 to its exact hexadecimal.
+        for record in records:
+            for column in ("running_sum", "error", "accumulated"):
+                exact = exact_hex(record[column + "_hex"])
+                self.assertEqual(float(record[column]), float(exact))
+
+    def test_trace_csv_loads_in_pandas_as_numbers(self):
+        try:
+            import pandas
+        except ImportError:
+            self.skipTest("pandas is not installed for this Python (python3-pandas)")
+        import io
+        for args in (["--trace", "given/xmm/recursive"], ["--trace", "given/x87-64/recursive"],
+                     ["--trace", "given/xmm/pairwise"]):
+            with self.subTest(args=args):
+                text = run(["--csv"] + args + SUMORDER_VALUES + ["nan"]).stdout.decode()
+                frame = pandas.read_csv(io.StringIO(text))
+                numeric = [c for c in frame.columns if c not in ("labels",) and not c.endswith("_hex")]
+                for column in numeric:
+                    self.assertTrue(pandas.api.types.is_numeric_dtype(frame[column]), (column, frame.dtypes))
 
 
 if __name__ == "__main__":

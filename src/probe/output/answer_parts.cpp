@@ -1,5 +1,7 @@
 #include "output/answer_parts.h"
 
+#include <cmath>
+
 #include "output/text.h"
 
 namespace probe::answer_parts {
@@ -23,6 +25,14 @@ std::string error_text(bool has_error, const wide_integer& error) {
 
 std::string error_json(bool has_error, const wide_integer& error) {
     return has_error ? hexadecimal(error) : std::string("nan");
+}
+
+std::string error_number(bool has_error, const wide_integer& error) {
+    if (!has_error) return "nan";
+    double d = 0;
+    int scale = 0;
+    error.approximate(d, scale);
+    return shortest_decimal(std::ldexp(d, scale));
 }
 
 std::string added(const trace_step& s) {

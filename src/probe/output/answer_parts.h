@@ -21,6 +21,10 @@ std::string value_text(double x);
 std::string error_text(bool has_error, const wide_integer& error);
 // In JSON, "nan": the one form of every measure that has no finite value.
 std::string error_json(bool has_error, const wide_integer& error);
+
+// The nearest binary64 to an exact error, in decimal, for a column that
+// spreadsheets and pandas read as numbers; "nan" where there is none.
+std::string error_number(bool has_error, const wide_integer& error);
 // The addend of a step and, in brackets, its input position.
 std::string added(const trace_step& s);
 

@@ -17,11 +17,6 @@ namespace {
 
 const std::vector<std::string> trace_header = {"step",  "position",    "addend", "running sum",
                                                "error", "accumulated", "labels"};
-// A header as CSV names its columns, for pandas: "running_sum".
-std::vector<std::string> csv_names(std::vector<std::string> header) {
-    for (std::string& name : header) std::replace(name.begin(), name.end(), ' ', '_');
-    return header;
-}
 
 // "they carry 87.6% of the whole error", or why there is no share; past
 // 100%, the other steps' errors took some of theirs back.
@@ -105,15 +100,28 @@ void write_trace_json(const configuration& config, std::span<const double> value
     doc.end();
 }
 
+// CSV's columns: each running sum and error as a number, for pandas and
+// spreadsheets, beside its exact hexadecimal.
+const std::vector<std::string> trace_csv_header = {
+    "step",  "position",  "addend",      "running_sum",     "running_sum_hex",
+    "error", "error_hex", "accumulated", "accumulated_hex", "labels"};
+
 void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
                      std::size_t worst) {
     const auto fields = [](const tracer& t, std::size_t k, const trace_step& s) {
-        std::vector<std::string> f = step_cells(t, k, s);
-        f[4] = error_json(s.has_error, s.error);
-        f[5] = error_json(s.has_accumulated, s.accumulated);
-        return f;
+        const std::vector<std::string> cells = step_cells(t, k, s);
+        return std::vector<std::string>{cells[0],
+                                        cells[1],
+                                        cells[2],
+                                        shortest_decimal(s.sum_value),
+                                        cells[3],
+                                        error_number(s.has_error, s.error),
+                                        error_json(s.has_error, s.error),
+                                        error_number(s.has_accumulated, s.accumulated),
+                                        error_json(s.has_accumulated, s.accumulated),
+                                        cells[6]};
     };
-    out.write(csv_line(csv_names(trace_header)));
+    out.write(csv_line(trace_csv_header));
     tracer t(config, values);
     if (worst != 0) {
         for (const auto& [k, s] : worst_of(t, worst).steps) out.write(csv_line(fields(t, k, s)));
@@ -186,12 +194,17 @@ void write_operations_json(const configuration& config, std::span<const double> 
 }
 
 void write_operations_csv(const configuration& config, std::span<const double> values, sink& out) {
-    out.write(csv_line(operations_header));
+    // Each number beside its exact hexadecimal, as the trace's CSV has them.
+    out.write(csv_line({"step", "depth", "a", "a_hex", "b", "b_hex", "sum", "sum_hex", "error",
+                        "error_hex", "accumulated", "accumulated_hex", "labels"}));
     std::size_t k = 0;
     trace_operations(config, values, [&](const operation_step& s) {
-        std::vector<std::string> f = operation_cells(++k, s, "nan");
-        if (s.enters) f[3].clear();
-        out.write(csv_line(f));
+        const std::vector<std::string> f = operation_cells(++k, s, "nan");
+        out.write(csv_line({f[0], f[1], shortest_decimal(s.a), f[2],
+                            s.enters ? std::string() : shortest_decimal(s.b),
+                            s.enters ? std::string() : f[3], shortest_decimal(s.sum), f[4],
+                            error_number(s.has_error, s.error), f[5],
+                            error_number(s.has_accumulated, s.accumulated), f[6], f[7]}));
     });
 }
 
