@@ -65,6 +65,18 @@ class Report(unittest.TestCase):
             doc = run_binary(values, ["given/xmm/recursive"])
             self.assertEqual(as_float(doc["rows"][0]["result"]), values[0] + 1.0)
 
+    def assertOneEncoding(self, document):
+        # An error is a number (or inf, -inf, nan) in every answer; its exact
+        # hexadecimal is a field of its own.
+        if isinstance(document, dict):
+            for key, value in document.items():
+                if key in ("error", "accumulated"):
+                    self.assertTrue(isinstance(value, (int, float)) or value in ("inf", "-inf", "nan"), (key, value))
+                self.assertOneEncoding(value)
+        elif isinstance(document, list):
+            for item in document:
+                self.assertOneEncoding(item)
+
     def test_every_json_answer_fits_the_schema(self):
         # Overflow, NaN, infinities, signed zeros, subnormals and cancellation.
         sets = [SUMORDER_VALUES, ["1e308", "1e308", "-1e308"], ["1", "nan", "2"], ["inf", "-inf"],
@@ -78,7 +90,7 @@ class Report(unittest.TestCase):
                 with self.subTest(values=values, question=question):
                     result = run(["--json"] + question + ["--"] + values)
                     self.assertIn(result.returncode, (0, 1), result.stderr)
-                    load_json(result.stdout)
+                    self.assertOneEncoding(load_json(result.stdout))
 
     def test_notes_from_input(self):
         doc = load_json(run(["--json", "0.1", "1e-400", "4.9e-324", "inf", "nan", "0x1p-3"]).stdout)

@@ -160,13 +160,13 @@ class Questions(unittest.TestCase):
                 partial = Fraction(0)
                 for step, x in zip(full["steps"], order):
                     partial += Fraction(x)
-                    self.assertEqual(exact_hex(step["sum"]) - partial, exact_hex(step["accumulated"]),
+                    self.assertEqual(exact_hex(step["sum"]) - partial, exact_hex(step["accumulated_hex"]),
                                      step["step"])
                 worst = load_json(run(["--binary", "--json", "--trace", config, "--worst", "5"], data).stdout)
-                ranked = sorted(full["steps"], key=lambda s: (-abs(exact_hex(s["error"])), s["step"]))
+                ranked = sorted(full["steps"], key=lambda s: (-abs(exact_hex(s["error_hex"])), s["step"]))
                 self.assertEqual([s["step"] for s in worst["steps"]], [s["step"] for s in ranked[:5]])
                 whole = Fraction(as_float(full["result"])) - sum(Fraction(x) for x in values)
-                part = sum(exact_hex(s["error"]) for s in worst["steps"])
+                part = sum(exact_hex(s["error_hex"]) for s in worst["steps"])
                 if whole != 0:
                     self.assertAlmostEqual(worst["share"], float(part / whole), places=9)
 
@@ -182,9 +182,9 @@ class Questions(unittest.TestCase):
                 doc = load_json(run(["--binary", "--json", "--trace", config], data).stdout)
                 report = run_binary(values, [config])
                 self.assertEqual(doc["result"], report["rows"][0]["result"])
-                errors = [exact_hex(op["error"]) for op in doc["operations"]]
+                errors = [exact_hex(op["error_hex"]) for op in doc["operations"]]
                 self.assertEqual(sum(errors), Fraction(as_float(doc["result"])) - exact)
-                self.assertEqual(exact_hex(doc["operations"][-1]["accumulated"]), sum(errors))
+                self.assertEqual(exact_hex(doc["operations"][-1]["accumulated_hex"]), sum(errors))
         # NumPy's tree over 9 values: eight leaves in three levels, the ninth added, then
         # the piece added to the +0 the pieces start from.
         pairwise = load_json(run(["--json", "--trace", "given/xmm/pairwise"] + [str(k) for k in range(1, 10)]).stdout)
@@ -213,7 +213,7 @@ class Questions(unittest.TestCase):
                                 [repr(x) for x in values]).stdout)
             with self.subTest(trial=trial):
                 self.assertEqual(doc["parted_for_good"], expected)
-                self.assertEqual(exact_hex(doc["a_errors"]["error"]), given[-1])
+                self.assertEqual(exact_hex(doc["a_errors"]["error_hex"]), given[-1])
         mixed = load_json(run(["--json", "--diff", "given/xmm/recursive", "given/xmm/pairwise"] +
                               SUMORDER_VALUES).stdout)
         self.assertNotIn("parted_for_good", mixed)
@@ -237,7 +237,7 @@ class Questions(unittest.TestCase):
         trace_csv = run(["--csv", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout.decode()
         trace_json = load_json(run(["--json", "--trace", "given/x87-64/recursive"] + SUMORDER_VALUES).stdout)
         records = list(csv.DictReader(io.StringIO(trace_csv, newline="")))
-        self.assertEqual([r["accumulated_hex"] for r in records], [s["accumulated"] for s in trace_json["steps"]])
+        self.assertEqual([r["accumulated_hex"] for r in records], [s["accumulated_hex"] for s in trace_json["steps"]])
         self.assertEqual([r["labels"] for r in records], [", ".join(s["labels"]) for s in trace_json["steps"]])
         # Each number column is the nearest binary64 to its exact hexadecimal.
         for record in records:

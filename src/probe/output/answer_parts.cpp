@@ -35,6 +35,14 @@ std::string error_number(bool has_error, const wide_integer& error) {
     return shortest_decimal(std::ldexp(d, scale));
 }
 
+void put_error(json& doc, const std::string& name, bool has_error, const wide_integer& error) {
+    double d = std::nan("");
+    int scale = 0;
+    if (has_error) error.approximate(d, scale);
+    doc[name] = measure_json(d, scale);
+    doc[name + "_hex"] = error_json(has_error, error);
+}
+
 std::string added(const trace_step& s) {
     std::string text = shortest_decimal(s.addend);
     text += " (";
@@ -54,14 +62,15 @@ std::vector<std::string> step_cells(const tracer& t, std::size_t number, const t
 }
 
 json step_json(const tracer& t, std::size_t number, const trace_step& s) {
-    return {{"step", number},
-            {"position", s.position},
-            {"addend", number_json(s.addend)},
-            {"sum", hexadecimal(t.unit(), s.sum)},
-            {"sum_decimal", shortest_decimal(s.sum_value)},
-            {"error", error_json(s.has_error, s.error)},
-            {"accumulated", error_json(s.has_accumulated, s.accumulated)},
-            {"labels", json(label_list(s.labels))}};
+    json doc = {{"step", number},
+                {"position", s.position},
+                {"addend", number_json(s.addend)},
+                {"sum", hexadecimal(t.unit(), s.sum)},
+                {"sum_decimal", shortest_decimal(s.sum_value)}};
+    put_error(doc, "error", s.has_error, s.error);
+    put_error(doc, "accumulated", s.has_accumulated, s.accumulated);
+    doc["labels"] = json(label_list(s.labels));
+    return doc;
 }
 
 }  // namespace probe::answer_parts

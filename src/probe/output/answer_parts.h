@@ -25,6 +25,10 @@ std::string error_json(bool has_error, const wide_integer& error);
 // The nearest binary64 to an exact error, in decimal, for a column that
 // spreadsheets and pandas read as numbers; "nan" where there is none.
 std::string error_number(bool has_error, const wide_integer& error);
+
+// An error in JSON: "NAME" the nearest binary64 as a number, as the report's
+// errors are, and "NAME_hex" the exact value.
+void put_error(json& doc, const std::string& name, bool has_error, const wide_integer& error);
 // The addend of a step and, in brackets, its input position.
 std::string added(const trace_step& s);
 

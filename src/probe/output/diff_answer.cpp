@@ -58,9 +58,8 @@ std::string largest_text(const error_summary& s) {
 }
 
 json largest_json(const error_summary& s) {
-    json doc = {{"count", s.count},
-                {"result", number_json(s.result)},
-                {"error", error_json(s.has_total, s.total)}};
+    json doc = {{"count", s.count}, {"result", number_json(s.result)}};
+    put_error(doc, "error", s.has_total, s.total);
     if (s.largest == 0) {
         doc["largest"] = nullptr;
         return doc;
@@ -71,11 +70,11 @@ json largest_json(const error_summary& s) {
         json operands = json::array({hexadecimal(op.a)});
         if (!op.enters) operands.push_back(hexadecimal(op.b));
         largest["operands"] = operands;
-        largest["error"] = hexadecimal(op.error);
+        put_error(largest, "error", true, op.error);
     } else {
         largest["position"] = s.largest_step.position;
         largest["addend"] = number_json(s.largest_step.addend);
-        largest["error"] = hexadecimal(s.largest_step.error);
+        put_error(largest, "error", true, s.largest_step.error);
     }
     doc["largest"] = largest;
     return doc;

@@ -92,9 +92,10 @@ void write_trace_json(const configuration& config, std::span<const double> value
         doc.end_array();
     }
     if (const auto last = t.last_rounding()) {
-        doc.member("final_rounding", {{"result", hexadecimal(last->result)},
-                                      {"error", error_json(last->has_error, last->error)},
-                                      {"labels", json(label_list(last->labels))}});
+        json rounding = {{"result", hexadecimal(last->result)}};
+        put_error(rounding, "error", last->has_error, last->error);
+        rounding["labels"] = json(label_list(last->labels));
+        doc.member("final_rounding", rounding);
     }
     doc.member("result", number_json(t.result()));
     doc.end();
@@ -180,13 +181,12 @@ void write_operations_json(const configuration& config, std::span<const double> 
     const double result = trace_operations(config, values, [&](const operation_step& s) {
         json operands = json::array({hexadecimal(s.a)});
         if (!s.enters) operands.push_back(hexadecimal(s.b));
-        doc.element({{"step", ++k},
-                     {"depth", s.depth},
-                     {"operands", operands},
-                     {"sum", hexadecimal(s.sum)},
-                     {"error", error_json(s.has_error, s.error)},
-                     {"accumulated", error_json(s.has_accumulated, s.accumulated)},
-                     {"labels", json(label_list(s.labels))}});
+        json operation = {
+            {"step", ++k}, {"depth", s.depth}, {"operands", operands}, {"sum", hexadecimal(s.sum)}};
+        put_error(operation, "error", s.has_error, s.error);
+        put_error(operation, "accumulated", s.has_accumulated, s.accumulated);
+        operation["labels"] = json(label_list(s.labels));
+        doc.element(operation);
     });
     doc.end_array();
     doc.member("result", number_json(result));
