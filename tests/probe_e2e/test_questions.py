@@ -18,8 +18,10 @@ class Questions(unittest.TestCase):
         # past 100% said as what it is.
         cases = [
             (["--order", "all"], "48 orders  such as positions 1 2 3 4 5\n"),
-            # Units with the same answer share one block.
-            (["--order", "all"], "\nxmm, x87-53, x87-64-spill, float, xmm-ftz, float-ftz: 8 distinct results\n"),
+            # Units with the same answer share one block (under QEMU, whose x87
+            # keeps 53 bits at 24-bit precision, x87-24 among them).
+            (["--order", "all"],
+             re.compile(r"\nxmm, x87-53, (x87-24, )?x87-64-spill, float, xmm-ftz, float-ftz: 8 distinct results\n")),
             (["--match", "136"], "56 of the 120 orders on x87-64, such as positions 1 2 3 4 5\n"),
             (["--diff", "given/xmm/recursive", "reversed/xmm/recursive"],
              "the largest error at step 2, adding 130, value 4: -0x1.04p+7\n"),
@@ -28,7 +30,11 @@ class Questions(unittest.TestCase):
         ]
         for args, words in cases:
             with self.subTest(args=args[0]):
-                self.assertIn(words, run(args + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n"))
+                text = run(args + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n")
+                if isinstance(words, str):
+                    self.assertIn(words, text)
+                else:
+                    self.assertRegex(text, words)
 
     def test_match_names_configurations_and_exits_like_grep(self):
         found = run(["--match", "136", "--match", "0"] + SUMORDER_VALUES)
@@ -64,8 +70,9 @@ class Questions(unittest.TestCase):
         more = re.search(r"\n  and (\d+) more: ", text)
         merged = sum(line.split("/")[-1].count(",") for line in shown)
         self.assertEqual(len(shown) + merged + int(more.group(1)), len(doc["configurations"]))
-        self.assertIn("\n  48 of the 120 orders on xmm, x87-53, x87-64-spill, float, xmm-ftz and\n"
-                      "    float-ftz, such as positions 1 2 3 4 5\n", text)
+        self.assertRegex(text.replace("\n    ", " "),
+                         r"\n  48 of the 120 orders on xmm, x87-53, (x87-24, )?x87-64-spill, float, xmm-ftz and "
+                         r"float-ftz, such as positions 1 2 3 4 5\n")
         self.assertTrue(text.endswith("\n--all lists every configuration, order and tool\n"))
         # --all: every configuration by name, every unit's orders, no hint.
         every = run(["--match", "0", "--all"] + SUMORDER_VALUES).stdout.decode().replace("\r\n", "\n")
