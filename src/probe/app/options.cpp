@@ -324,6 +324,9 @@ std::optional<std::string_view> nearest_option(std::string_view name) {
     std::size_t fewest = 3;
     bool tied = false;
     for (const option_entry& option : options_table) {
+        // Names whose lengths differ by more are more edits apart, whatever their text.
+        const std::size_t longer = std::max(name.size(), option.name.size());
+        if (longer - std::min(name.size(), option.name.size()) > fewest) continue;
         const std::size_t edits = edits_between(name, option.name);
         if (edits < fewest) {
             fewest = edits;
