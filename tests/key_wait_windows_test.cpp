@@ -187,6 +187,11 @@ struct ended_by_event {
 // this one lets it pass.
 ended_by_event send_to_waiting_program(DWORD event) {
     ended_by_event result = {};
+    // This process is of the console too, and stays deaf to the events for
+    // good: Wine delivers one on a thread that may start after the child has
+    // gone, and the default handler would then end this process.
+    static const bool deaf = SetConsoleCtrlHandler(ignore_control_event, TRUE) != FALSE;
+    EXPECT_TRUE(deaf);
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                              nullptr);
@@ -211,18 +216,17 @@ ended_by_event send_to_waiting_program(DWORD event) {
         if (!waiting) Sleep(50);
     }
     EXPECT_TRUE(waiting) << "the program never began its wait";
-    SetConsoleCtrlHandler(ignore_control_event, TRUE);
     result.generated = GenerateConsoleCtrlEvent(event, 0) != FALSE;
     result.error = GetLastError();
     result.ended = result.generated && WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
     if (!result.ended) {
         TerminateProcess(child.hProcess, 1);
-        WaitForSingleObject(child.hProcess, INFINITE);
+        WaitForSingleObject(child.hProcess,
+                            30000);  // bounded: a hang here is a failure, not a stall
     }
     GetExitCodeProcess(child.hProcess, &result.exit_code);
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
-    SetConsoleCtrlHandler(ignore_control_event, FALSE);
     return result;
 }
 
