@@ -23,11 +23,34 @@ class Report(unittest.TestCase):
         self.assertEqual(lines[0].split(), ["values", "5"])
         self.assertEqual(lines[1].split(), ["exact", "sum", "137", "=", "0x1.12p+7"])
         rows = {line.split()[0]: line.split()[1] for line in lines if "/" in line.split(" ")[0]}
-        self.assertEqual(len(rows), 21)
+        # x87-53's rows are xmm's, by a theorem: counted, not repeated.
+        self.assertEqual(len(rows), 15)
+        self.assertNotIn("given/x87-53/recursive", rows)
+        self.assertIn("not shown    6 x87-53 rows, each the same as its xmm row", lines)
         self.assertEqual(rows["given/x87-64/recursive"], "136")
-        self.assertEqual(rows["given/x87-53/recursive"], "0")
         self.assertEqual(rows["given/xmm/neumaier"], "137")
+        # Each distinct result once, with its hex, relative error and rows.
+        self.assertEqual([line.split() for line in lines if line.startswith(("0 ", "136 ", "137 "))],
+                         [["0", "0x0p+0", "-1", "12"], ["136", "0x1.1p+7", "-0.0073", "5"],
+                          ["137", "0x1.12p+7", "0", "4"]])
         self.assertIn("spread       0 to 137, 3 distinct results in 21 rows", lines)
+
+    def test_the_default_report_fits_80_columns(self):
+        # 17-digit results with exponents, subnormals, overflow, NaN and a
+        # long list of notes: every line within a terminal's 80 columns.
+        cases = [SUMORDER_VALUES, ["19.99", "5.01", "0.1"],
+                 ["1e-300", "3.3e-301", "-7.7e-302", "1.1e-299"],
+                 ["5e-324", "1e-310", "-3e-320", "2.2250738585072014e-308"],
+                 ["-0.1", "-0.2", "-0.3", "-1e-17", "-3.3333333333333333e-5"],
+                 ["1.7976931348623157e308", "1.7976931348623157e308", "-1.7976931348623157e308"],
+                 ["1e300", "-1e300", "1e-300", "-3.14e-310", "0.1"],
+                 ["1e-400", "3e-320", "inf", "nan", "0.1", "--nan-as-zero"]]
+        for values in cases:
+            with self.subTest(values=values):
+                result = run(values)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for line in result.stdout.decode().splitlines():
+                    self.assertLessEqual(len(line), 80, line)
 
     def test_sumorder_orderings_as_a_table(self):
         orderings = [[1e20, 17, -10, 130, -1e20], [1e20, -10, 130, -1e20, 17],
@@ -101,7 +124,8 @@ class Report(unittest.TestCase):
         for row in doc["rows"]:
             self.assertEqual([row[k] for k in ("error", "error_ulp", "relative_error")], ["nan"] * 3)
         report = run(["--config", "given/xmm/recursive", "1", "nan"]).stdout.decode()
-        self.assertRegex(report, r"\ngiven/xmm/recursive +nan +nan +- +- +-\s")
+        self.assertRegex(report, r"\ngiven/xmm/recursive +nan +- +-\s")
+        self.assertRegex(report, r"\nnan +nan +- +1\s")
 
     def test_float_rows_count_binary32_ulps(self):
         # A float row's error and bound in ulps are binary32's, at the exact
@@ -120,9 +144,10 @@ class Report(unittest.TestCase):
         report = run(["19.99", "5.01", "0.1"]).stdout.decode().replace("\r\n", "\n")
         self.assertIn("\ndecimal sum  25.1, the numbers as written\n", report)
         self.assertIn("\ninput rounding -1 ulp, -1.42e-16 relative\n", report)
-        rows = {line.split()[0]: line.split() for line in report.splitlines() if "/" in line}
-        self.assertEqual(rows["given/xmm/recursive"][-1], "=")  # 25.1, the decimal sum rounded
-        self.assertNotEqual(rows["given/xmm/kahan"][-1], "=")
+        results = {line.split()[0]: line.split() for line in report.splitlines()
+                   if line.startswith("25.")}
+        self.assertEqual(results["25.1"][-1], "=")  # the decimal sum rounded
+        self.assertNotEqual(results["25.099999999999998"][-1], "=")
         # Values read exactly: the decimal sum is the exact sum, and is not repeated.
         self.assertNotIn("decimal sum", run(SUMORDER_VALUES).stdout.decode())
         doc = run_binary([0.1, 0.2], ["given/xmm/recursive"])
@@ -132,7 +157,7 @@ class Report(unittest.TestCase):
     def test_errors_are_absolute_where_the_exact_sum_is_zero(self):
         report = run(["--config", "given/xmm/recursive", "1.5", "-1.5", "0.1", "-0.1"]).stdout.decode()
         header = next(line for line in report.splitlines() if line.startswith("configuration"))
-        self.assertEqual(header.split(), ["configuration", "result", "hex", "error", "relative", "bound"])
+        self.assertEqual(header.split(), ["configuration", "result", "error", "bound"])
         doc = load_json(run(["--json", "--config", "given/xmm/recursive", "1e20", "1", "-1e20", "-1"]).stdout)
         row = doc["rows"][0]
         self.assertEqual((row["error"], row["relative_error"]), (-1.0, "-inf"))
@@ -144,7 +169,7 @@ class Report(unittest.TestCase):
         self.assertEqual({row["bound"] for row in rows}, {"inf"})
         rows = [line.split() for line in run(["1e308", "1e308", "-1e308"]).stdout.decode().splitlines()
                 if "/" in line]
-        self.assertEqual({row[5] for row in rows}, {"inf"})  # the bound column, "!" after it
+        self.assertEqual({row[3] for row in rows}, {"inf"})  # the bound column, "!" after it
         # The sum itself overflows: its condition number is inf.
         # (Windows' C runtime writes text mode: CR LF.)
         report = run(["1.7e308", "1.7e308"]).stdout.decode().replace("\r\n", "\n")

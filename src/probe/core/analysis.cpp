@@ -158,4 +158,26 @@ spread spread_of(const std::vector<row>& rows) {
     return s;
 }
 
+std::vector<result_count> distinct_results(const std::vector<row>& rows) {
+    std::vector<result_count> out;
+    for (const row& r : rows) {
+        const auto bits = std::bit_cast<std::uint64_t>(r.result);
+        const auto same = std::find_if(out.begin(), out.end(), [&](const result_count& c) {
+            return std::bit_cast<std::uint64_t>(c.result) == bits;
+        });
+        if (same != out.end()) {
+            ++same->rows;
+        } else {
+            out.push_back({r.result, 1, &r});
+        }
+    }
+    // A total order: NaNs last, and -0 before 0 as their bits say.
+    const auto key = [](double x) { return std::make_pair(std::isnan(x), x); };
+    std::stable_sort(out.begin(), out.end(), [&](const result_count& a, const result_count& b) {
+        if (key(a.result) != key(b.result)) return key(a.result) < key(b.result);
+        return std::signbit(a.result) && !std::signbit(b.result);
+    });
+    return out;
+}
+
 }  // namespace probe

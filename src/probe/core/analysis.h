@@ -54,4 +54,14 @@ struct spread {
 
 spread spread_of(const std::vector<row>& rows);
 
+// Each distinct result, bit for bit, with how many rows give it and the
+// first of them; ascending, -0 before 0, NaNs last.
+struct result_count {
+    double result = 0;
+    std::size_t rows = 0;
+    const row* first = nullptr;
+};
+
+std::vector<result_count> distinct_results(const std::vector<row>& rows);
+
 }  // namespace probe

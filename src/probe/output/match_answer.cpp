@@ -46,7 +46,6 @@ bool nan_bits_differ(const match_result& m) {
 // How many lines of configurations an answer shows without --all: with its
 // orders and threads, a value's answer stays within a 24-line screen.
 constexpr std::size_t screen_lines = 12;
-constexpr std::size_t columns = 80;
 
 std::string count_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " configuration" : " configurations");
@@ -58,28 +57,6 @@ std::string listed(const std::vector<std::string>& items) {
     for (std::size_t i = 0; i < items.size(); ++i)
         text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     return text;
-}
-
-// A line of words broken before 80 columns, each further line indented.
-std::string wrapped(const std::string& text, std::size_t indent) {
-    std::string out;
-    std::size_t line_start = 0;
-    std::size_t word_start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != ' ') continue;
-        const std::string_view word(text.data() + word_start, i - word_start);
-        if (out.size() - line_start + 1 + word.size() > columns &&
-            out.size() > line_start + indent) {
-            out += '\n';
-            line_start = out.size();
-            out.append(indent, ' ');
-        } else if (word_start > 0) {
-            out += ' ';
-        }
-        out += word;
-        word_start = i + 1;
-    }
-    return out + "\n";
 }
 
 std::string tools_text(const configuration& config) {
@@ -126,7 +103,7 @@ std::string lines_text(const std::vector<config_line>& lines, bool all, bool& cu
         std::vector<std::string> row = {"  " + line.name};
         if (!line.nan.empty()) row.push_back(line.nan);
         std::string said = line.said;
-        const std::size_t room = columns - std::min(columns - 20, 4 + width);
+        const std::size_t room = text_columns - std::min(text_columns - 20, 4 + width);
         const std::size_t end =
             said.size() > room ? said.rfind("; ", room - 10) : std::string::npos;
         if (!all && line.nan.empty() && end != std::string::npos) {

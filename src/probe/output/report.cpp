@@ -1,11 +1,14 @@
 #include "output/report.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "core/configuration.h"
 #include "core/measures.h"
+#include "core/same_results.h"
 #include "output/json.h"
 #include "output/text.h"
 
@@ -46,6 +49,28 @@ std::string condition_text(const analysis& a) {
     return buffer;
 }
 
+bool same_bits(double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+// Rows of one unit left out of the table, each giving the result of its
+// row on another.
+struct folded_rows {
+    unit_kind unit;
+    unit_kind as;
+    std::size_t count;
+};
+
+void count_folded(std::vector<folded_rows>& folded, unit_kind unit, unit_kind as) {
+    for (folded_rows& f : folded) {
+        if (f.unit == unit && f.as == as) {
+            ++f.count;
+            return;
+        }
+    }
+    folded.push_back({unit, as, 1});
+}
+
 std::string scaled_text(const scaled& x) { return scaled_to_text(x.d, x.scale); }
 
 // The decimal sum rounded to binary64 where the input was decimal text.
@@ -64,6 +89,20 @@ std::string input_rounding_text(const analysis& a, double decimal) {
 
 }  // namespace
 
+// The labels of the report's lines take this many columns.
+constexpr std::size_t label_width = 13;
+
+// A number too long for a line, in pieces of `width` characters, one space
+// apart, for wrapped() to set one under another.
+std::string broken(const std::string& number, std::size_t width) {
+    std::string out;
+    for (std::size_t i = 0; i < number.size(); i += width) {
+        if (i > 0) out += ' ';
+        out += number.substr(i, width);
+    }
+    return out;
+}
+
 std::string text_report(const analysis& a, const input_notes& notes) {
     std::string out;
     out += "values       " + std::to_string(a.count) + "\n";
@@ -76,26 +115,45 @@ std::string text_report(const analysis& a, const input_notes& notes) {
     const bool show_decimal = sum.has_value() && notes.rounded != 0;
     const double decimal = show_decimal ? sum->rounded : 0;
     if (show_decimal) {
-        out += "decimal sum  " + sum->text + ", the numbers as written\n";
+        out += wrapped("decimal sum  " + broken(sum->text, text_columns - label_width) +
+                           ", the numbers as written",
+                       label_width);
         out += "input rounding " + input_rounding_text(a, decimal) + "\n";
     } else if (notes.rounded != 0 && notes.decimal.any() && !sum) {
         out += "decimal sum  not computed: " + notes.decimal.missing_reason() + "\n";
     }
     out += "condition    " + condition_text(a) + "\n";
-    out += "input        " + notes_text(notes) + "\n\n";
+    out += wrapped("input        " + notes_text(notes), label_width) + "\n";
 
     const bool ulps = errors_in_ulps(a.exact);
-    std::vector<std::vector<std::string>> cells = {{"configuration", "result", "hex",
-                                                    ulps ? "error ulp" : "error", "relative",
-                                                    ulps ? "bound ulp" : "bound"}};
-    bool any_past = false;
-    bool any_decimal = false;
-    bool any_binary32 = false;
     // Where the exact sum is NaN no error has a value.
     const auto measured = [&](const scaled& s) {
         return std::isnan(a.exact) ? std::string("-") : scaled_text(s);
     };
+
+    // A row that a theorem says equals another row of the report is not
+    // repeated: a line under the table says so.
+    std::vector<folded_rows> folded;
+    const auto folds = [&](const row& r) -> std::optional<configuration> {
+        const std::optional<configuration> same = same_result_as(r.config, a.magnitudes);
+        if (!same) return std::nullopt;
+        for (const row& other : a.rows) {
+            if (other.config == *same && same_bits(other.result, r.result)) return same;
+        }
+        return std::nullopt;
+    };
+
+    // Each row's own measures; the hex and relative error belong to the
+    // result, so they are given once for each distinct result below.
+    std::vector<std::vector<std::string>> cells = {
+        {"configuration", "result", ulps ? "error ulp" : "error", ulps ? "bound ulp" : "bound"}};
+    bool any_past = false;
+    bool any_binary32 = false;
     for (const row& r : a.rows) {
+        if (const std::optional<configuration> same = folds(r)) {
+            count_folded(folded, r.config.unit, same->unit);
+            continue;
+        }
         any_binary32 = any_binary32 || facts_of(r.config.unit).result_precision() < 53;
         const measures& m = r.measured;
         const scaled& error = a.exact != 0 ? m.error_ulp : m.error;
@@ -105,23 +163,45 @@ std::string text_report(const analysis& a, const input_notes& notes) {
             bound += " !";
             any_past = true;
         }
-        if (show_decimal && r.result == decimal) {
-            bound += " =";
-            any_decimal = true;
-        }
-        cells.push_back({name_of(r.config), shortest_decimal(r.result), hexadecimal(r.result),
-                         measured(error), measured(m.relative), bound});
+        cells.push_back({name_of(r.config), shortest_decimal(r.result), measured(error), bound});
     }
     out += table(cells);
 
+    bool any_decimal = false;
+    std::vector<std::vector<std::string>> results = {{"result", "hex", "relative", "rows"}};
+    for (const result_count& c : distinct_results(a.rows)) {
+        std::string count = std::to_string(c.rows);
+        if (show_decimal && c.result == decimal) {
+            count += " =";
+            any_decimal = true;
+        }
+        results.push_back({shortest_decimal(c.result), hexadecimal(c.result),
+                           measured(c.first->measured.relative), count});
+    }
+    out += "\n" + table(results);
+
     const spread s = spread_of(a.rows);
-    out += "\nspread       ";
-    out += std::isnan(s.smallest)
-               ? std::string("every result is nan")
-               : shortest_decimal(s.smallest) + " to " + shortest_decimal(s.largest);
-    out += ", " + std::to_string(s.distinct) +
-           (s.distinct == 1 ? " distinct result" : " distinct results") + " in " +
-           std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row\n" : " rows\n");
+    std::string spread_line = "spread       ";
+    if (std::isnan(s.smallest)) {
+        spread_line += "every result is nan";
+    } else if (same_bits(s.smallest, s.largest)) {
+        spread_line += shortest_decimal(s.smallest);
+    } else {
+        spread_line += shortest_decimal(s.smallest) + " to " + shortest_decimal(s.largest);
+    }
+    const std::string counts =
+        std::to_string(s.distinct) + (s.distinct == 1 ? " distinct result" : " distinct results") +
+        " in " + std::to_string(a.rows.size()) + (a.rows.size() == 1 ? " row" : " rows");
+    // The counts go under the range where both do not fit one line.
+    const bool fits = spread_line.size() + 2 + counts.size() <= text_columns;
+    spread_line += fits ? ", " : ",\n" + std::string(label_width, ' ');
+    out += "\n" + spread_line + counts + "\n";
+    for (const folded_rows& f : folded) {
+        out += "not shown    " + std::to_string(f.count) + " " +
+               std::string(facts_of(f.unit).name) +
+               (f.count == 1 ? " row, the same as its " : " rows, each the same as its ") +
+               std::string(facts_of(f.as).name) + " row\n";
+    }
     if (any_past) out += "!            past its error bound\n";
     if (any_decimal) out += "=            the decimal sum, rounded once to binary64\n";
     if (ulps && any_binary32) out += "ulp          binary32's on the float and x87-24 rows\n";

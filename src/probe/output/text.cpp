@@ -152,6 +152,27 @@ std::string label_text(unsigned labels) {
     return text;
 }
 
+std::string wrapped(const std::string& text, std::size_t indent) {
+    std::string out;
+    std::size_t line_start = 0;
+    std::size_t word_start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ') continue;
+        const std::string_view word(text.data() + word_start, i - word_start);
+        if (out.size() - line_start + 1 + word.size() > text_columns &&
+            out.size() > line_start + indent) {
+            out += '\n';
+            line_start = out.size();
+            out.append(indent, ' ');
+        } else if (word_start > 0) {
+            out += ' ';
+        }
+        out += word;
+        word_start = i + 1;
+    }
+    return out + "\n";
+}
+
 std::string csv_line(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -32,6 +32,13 @@ std::string scaled_to_text(double x, int scale);
 std::vector<std::string> label_list(unsigned labels);
 std::string label_text(unsigned labels);
 
+// The width of a terminal that answers for people are made to fit.
+constexpr std::size_t text_columns = 80;
+
+// A line of words broken before text_columns, each further line indented
+// by `indent` blanks; with its line end.
+std::string wrapped(const std::string& text, std::size_t indent);
+
 // Rows of cells in columns as wide as their widest cell, two blanks apart.
 // The widths can be measured first and the rows written one at a time, so
 // that a table of any length is written in constant memory.

@@ -37,9 +37,10 @@ std::string line_of(const std::string& text, const std::string& first) {
 struct report_case {
     const char* what;
     std::vector<double> values;
-    std::string header;    // the table's header line, blanks folded
-    std::string text_row;  // given/xmm/recursive's cells, blanks folded
-    nlohmann::json error;  // JSON's error of that row
+    std::string header;       // the table's header line, blanks folded
+    std::string text_row;     // given/xmm/recursive's cells, blanks folded
+    std::string result_line;  // its result's line in the table of results
+    nlohmann::json error;     // JSON's error of that row
     std::string csv_row;
 };
 
@@ -48,20 +49,23 @@ TEST(Report, EachFormatRendersTheRowsMeasures) {
     const report_case cases[] = {
         {"sumorder's values: all lost, in 137's ulps",
          {1e20, 17, -10, 130, -1e20},
-         "configuration result hex error ulp relative bound ulp",
-         "given/xmm/recursive 0 0x0p+0 -4.82e+15 -1 3.13e+18",
+         "configuration result error ulp bound ulp",
+         "given/xmm/recursive 0 -4.82e+15 3.13e+18",
+         "0 0x0p+0 -1 1",
          -137,
          "given/xmm/recursive,0,0x0p+0,-137,-4820258976169984,-1,"},
         {"a sum that cancels to 0: absolute errors",
          {1, -1},
-         "configuration result hex error relative bound",
-         "given/xmm/recursive 0 0x0p+0 0 0 2.22e-16",
+         "configuration result error bound",
+         "given/xmm/recursive 0 0 2.22e-16",
+         "0 0x0p+0 0 1",
          0,
          "given/xmm/recursive,0,0x0p+0,0,0,0,2.220446049252333e-16,"},
         {"an infinite exact sum: no bound",
          {inf, 1},
-         "configuration result hex error relative bound",
-         "given/xmm/recursive inf inf 0 0 -",
+         "configuration result error bound",
+         "given/xmm/recursive inf 0 -",
+         "inf inf 0 1",
          0,
          "given/xmm/recursive,inf,inf,0,0,0,nan,nan,"},
     };
@@ -72,6 +76,8 @@ TEST(Report, EachFormatRendersTheRowsMeasures) {
         const std::string text = text_report(a, notes);
         EXPECT_EQ(line_of(text, "configuration"), c.header);
         EXPECT_EQ(line_of(text, "given/xmm/recursive"), c.text_row);
+        EXPECT_EQ(line_of(text, "result"), "result hex relative rows");
+        EXPECT_EQ(line_of(text, c.result_line.substr(0, c.result_line.find(' '))), c.result_line);
 
         const auto doc = nlohmann::json::parse(json_report(a, notes));
         const auto& row = doc["rows"][0];
@@ -90,6 +96,28 @@ TEST(Report, EachFormatRendersTheRowsMeasures) {
         const auto line = csv.find("\r\n") + 2;
         EXPECT_EQ(csv.substr(line, c.csv_row.size()), c.csv_row);
     }
+}
+
+// A row that a theorem copies from another row of the report is counted
+// under the table, not repeated; where the theorem does not hold (a sum
+// past binary64's range), the row is there.
+TEST(Report, RowsATheoremCopiesAreCountedNotRepeated) {
+    const auto configs = named({"given/xmm/recursive", "reversed/xmm/recursive",
+                                "given/x87-53/recursive", "reversed/x87-53/recursive"});
+    const std::string copied =
+        text_report(analyse(std::vector<double>{1e20, 17, -1e20}, configs), {});
+    EXPECT_EQ(copied.find("x87-53/recursive"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\nnot shown    2 x87-53 rows, each the same as its xmm row\n"),
+              std::string::npos)
+        << copied;
+    EXPECT_NE(copied.find(" in 4 rows\n"), std::string::npos) << copied;
+
+    constexpr double largest = std::numeric_limits<double>::max();
+    const std::string apart =
+        text_report(analyse(std::vector<double>{largest, largest, -largest}, configs), {});
+    EXPECT_EQ(line_of(apart, "given/x87-53/recursive").substr(0, 47),
+              "given/x87-53/recursive 1.7976931348623157e+308 ");
+    EXPECT_EQ(apart.find("not shown"), std::string::npos) << apart;
 }
 
 TEST(Report, ConditionAndNotes) {
