@@ -150,6 +150,12 @@ class FirstCommand(unittest.TestCase):
         self.assertTrue(screen.startswith(INSTALLING), screen)
         self.assertTrue(screen.endswith(ON_SCREEN), screen)
         self.assertEqual(screen.count(b"\r\n"), 9, "one line before the report, none after")
+        # The build says what it does, on a line the report then clears, and
+        # builds only the program it runs.
+        self.assertIn(b"run.sh: building sumorder in build/app...\r\x1b[K", screen)
+        built = os.path.join(self.root, "src", "build", "app", "src")
+        self.assertTrue(os.path.exists(os.path.join(built, "sumorder")))
+        self.assertFalse(os.path.exists(os.path.join(built, "sumprobe")), "it built sumprobe too")
 
     def test_4_second_run_installs_nothing(self):
         self.assertEqual(run_at_terminal(self, self.root), ON_SCREEN)
