@@ -91,18 +91,27 @@ else()
             -DOUTPUT=${doc_dir}/changelog.gz -P ${PROJECT_SOURCE_DIR}/cmake/gzip_doc.cmake
         DEPENDS doc/changelog cmake/gzip_doc.cmake)
     set(docs ${doc_dir}/sumorder.1.gz ${doc_dir}/sumprobe.1.gz ${doc_dir}/changelog.gz)
-    # bash's completion, as the program writes it: on a cross build, where
-    # the program's emulator is here.
+    # The shells' completions, as the program writes them: on a cross build,
+    # where the program's emulator is here. Each goes where its shell looks
+    # for the completions that packages install.
     if(NOT CMAKE_CROSSCOMPILING OR EXISTS "${CMAKE_CROSSCOMPILING_EMULATOR}")
-        add_custom_command(OUTPUT ${doc_dir}/sumprobe.bash
-            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sumprobe>
-                "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" -DOUTPUT=${doc_dir}/sumprobe.bash
-                -P ${PROJECT_SOURCE_DIR}/cmake/completion.cmake
-            DEPENDS sumprobe cmake/completion.cmake
-            COMMENT "Writing bash's completion of sumprobe")
-        list(APPEND docs ${doc_dir}/sumprobe.bash)
-        install(FILES ${doc_dir}/sumprobe.bash
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME sumprobe)
+        set(shells bash zsh fish)
+        set(completion_files sumprobe.bash _sumprobe sumprobe.fish)
+        set(installed_names sumprobe _sumprobe sumprobe.fish)
+        set(completion_dirs bash-completion/completions zsh/vendor-completions
+            fish/vendor_completions.d)
+        foreach(shell file name dir IN ZIP_LISTS shells completion_files installed_names
+                completion_dirs)
+            add_custom_command(OUTPUT ${doc_dir}/${file}
+                COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:sumprobe>
+                    "-DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSHELL=${shell}
+                    -DOUTPUT=${doc_dir}/${file} -P ${PROJECT_SOURCE_DIR}/cmake/completion.cmake
+                DEPENDS sumprobe cmake/completion.cmake
+                COMMENT "Writing ${shell}'s completion of sumprobe")
+            list(APPEND docs ${doc_dir}/${file})
+            install(FILES ${doc_dir}/${file}
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/${dir} RENAME ${name})
+        endforeach()
     endif()
     add_custom_target(sumorder_docs ALL DEPENDS ${docs})
 

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const probe::options& o = *parsed.opts;
     // Asked before any other check, as --help is.
-    if (o.help || o.short_help || o.version || o.completion) return 0;
+    if (o.help || o.short_help || o.version || !o.completion.empty()) return 0;
     // One question at a time, and the one asked is the one whose option came.
     const int questions = (o.matches.empty() ? 0 : 1) + (o.trace ? 1 : 0) + (o.diff ? 1 : 0);
     require(questions <= 1);

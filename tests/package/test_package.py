@@ -118,11 +118,18 @@ class DebianPackage(unittest.TestCase):
         runs_to_the_report(self, os.path.join(self.root, "usr/bin/sumorder"))
         probes_sumorder_values(self, os.path.join(self.root, "usr/bin/sumprobe"))
 
-    def test_installs_bashs_completion(self):
-        with open(os.path.join(self.root, "usr/share/bash-completion/completions/sumprobe")) as file:
-            script = file.read()
-        self.assertIn("complete -F _sumprobe sumprobe", script)
-        self.assertIn("given/xmm/recursive", script)
+    def test_installs_the_shells_completions(self):
+        # Where bash-completion, zsh and fish look for what packages install.
+        for path, line in [("usr/share/bash-completion/completions/sumprobe",
+                            "complete -F _sumprobe sumprobe"),
+                           ("usr/share/zsh/vendor-completions/_sumprobe", "#compdef sumprobe"),
+                           ("usr/share/fish/vendor_completions.d/sumprobe.fish",
+                            "complete -c sumprobe -l config")]:
+            with self.subTest(path=path):
+                with open(os.path.join(self.root, path)) as file:
+                    script = file.read()
+                self.assertIn(line, script)
+                self.assertIn("given/xmm/recursive", script)
 
     def rendered_page(self, name):
         with gzip.open(os.path.join(self.root, f"usr/share/man/man1/{name}.1.gz")) as page:

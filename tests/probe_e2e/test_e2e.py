@@ -5,6 +5,7 @@ import math
 import os
 import random
 import re
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -211,6 +212,44 @@ class Report(unittest.TestCase):
         self.assertEqual(manual, table)
 
 
+# What each shell offers at the end of a line: bash's as a word of the
+# command line, fish's and zsh's as each completes it.
+COMPLETION_CASES = [
+    (["sumprobe", "--js"], ["--json"]),
+    (["sumprobe", "--config", "given/xmm/re"], ["given/xmm/recursive"]),
+    # After the last comma of a list.
+    (["sumprobe", "--config", "given/xmm/kahan,abs-descending/x87-6"],
+     ["given/xmm/kahan,abs-descending/x87-64/recursive",
+      "given/xmm/kahan,abs-descending/x87-64-spill/recursive"]),
+    (["sumprobe", "--diff", "given/xmm/recursive", "given/x87-6"],
+     ["given/x87-64/recursive", "given/x87-64-spill/recursive"]),
+    (["sumprobe", "--trace", "given/float/lanes:1"], ["given/float/lanes:16"]),
+    (["sumprobe", "--binary=f6"], ["--binary=f64", "--binary=f64be"]),
+    (["sumprobe", "--order", ""], ["all"]),
+    (["sumprobe", "--completion", "z"], ["zsh"]),
+    # A value of the person's own: nothing to offer.
+    (["sumprobe", "--match", "13"], []),
+]
+
+
+def help_options():
+    """Every option --help lists."""
+    listed = set()
+    for line in run(["--help"]).stdout.decode().splitlines():
+        listed.update(re.findall(r"^  (-\w), (--[\w-]+)|^      (--[\w-]+)", line))
+    return {name for names in listed for name in names if name}
+
+
+def completion_script(test, shell, suffix):
+    """The script `sumprobe --completion SHELL` writes, in a file."""
+    script = run(["--completion", shell])
+    test.assertEqual(script.returncode, 0, script.stderr)
+    file = tempfile.NamedTemporaryFile("wb", suffix=suffix)
+    file.write(script.stdout)
+    file.flush()
+    return file
+
+
 # The script bash sources, run as bash runs it on a key: without
 # bash-completion's helpers, and with them where Debian's bash-completion is
 # installed, which joins the words that a '=' or ':' would split.
@@ -220,11 +259,7 @@ class Completion(unittest.TestCase):
 
     def completions(self, words, helpers=False, line=None):
         """COMPREPLY for the words bash split the line into, the cursor at its end."""
-        script = run(["--completion", "bash"])
-        self.assertEqual(script.returncode, 0, script.stderr)
-        with tempfile.NamedTemporaryFile("wb", suffix=".bash") as file:
-            file.write(script.stdout)
-            file.flush()
+        with completion_script(self, "bash", ".bash") as file:
             setup = f". {self.HELPERS}; " if helpers else ""
             line = subprocess.run(
                 ["bash", "-c", setup + '. "$1"; COMP_LINE=$2; COMP_WORDS=("${@:3}"); '
@@ -235,32 +270,12 @@ class Completion(unittest.TestCase):
         return [word for word in line.split("\n") if word]
 
     def test_options_and_names(self):
-        cases = [
-            (["sumprobe", "--js"], ["--json"]),
-            (["sumprobe", "--config", "given/xmm/re"], ["given/xmm/recursive"]),
-            # After the last comma of a list.
-            (["sumprobe", "--config", "given/xmm/kahan,abs-descending/x87-6"],
-             ["given/xmm/kahan,abs-descending/x87-64/recursive",
-              "given/xmm/kahan,abs-descending/x87-64-spill/recursive"]),
-            (["sumprobe", "--diff", "given/xmm/recursive", "given/x87-6"],
-             ["given/x87-64/recursive", "given/x87-64-spill/recursive"]),
-            (["sumprobe", "--trace", "given/float/lanes:1"], ["given/float/lanes:16"]),
-            (["sumprobe", "--binary=f6"], ["--binary=f64", "--binary=f64be"]),
-            (["sumprobe", "--order", ""], ["all"]),
-            # A value of the person's own: nothing to offer.
-            (["sumprobe", "--match", "13"], []),
-        ]
-        for words, expected in cases:
+        for words, expected in COMPLETION_CASES:
             with self.subTest(words=words):
                 self.assertEqual(self.completions(words), expected)
-        # Every option the help lists is offered.
         offered = {word.rstrip("=") for word in self.completions(["sumprobe", "-"])}
-        listed = set()
-        for line in run(["--help"]).stdout.decode().splitlines():
-            listed.update(re.findall(r"^  (-\w), (--[\w-]+)|^      (--[\w-]+)", line))
-        listed = {name for names in listed for name in names if name}
-        self.assertTrue(listed, "no option in --help")
-        self.assertEqual(listed - offered, set())
+        self.assertTrue(help_options(), "no option in --help")
+        self.assertEqual(help_options() - offered, set())
 
     @unittest.skipUnless(os.path.exists(HELPERS), "Debian's bash-completion is not installed")
     def test_with_bash_completion(self):
@@ -271,6 +286,50 @@ class Completion(unittest.TestCase):
         self.assertEqual(self.completions(["sumprobe", "--trace", "given/float/lanes", ":", "1"],
                                           helpers=True, line="sumprobe --trace given/float/lanes:1"),
                          ["16"])
+
+
+# fish's own completer, asked as a key would ask it.
+@unittest.skipUnless(NATIVE and shutil.which("fish"), "fish, a native program")
+class FishCompletion(unittest.TestCase):
+    def completions(self, line):
+        with completion_script(self, "fish", ".fish") as file:
+            out = subprocess.run(["fish", "--no-config", "-c", 'source $argv[1]; complete -C $argv[2]',
+                                  file.name, line], capture_output=True, text=True, timeout=60,
+                                 check=True).stdout
+        return [entry.split("\t")[0] for entry in out.splitlines() if entry]
+
+    def test_options_and_names(self):
+        for words, expected in COMPLETION_CASES:
+            with self.subTest(words=words):
+                self.assertEqual(self.completions(" ".join(words)), expected)
+        offered = set(self.completions("sumprobe -")) | set(self.completions("sumprobe --"))
+        self.assertEqual(help_options() - offered, set())
+
+
+# zsh's completion system on a pseudo-terminal, the script found on the
+# function path as the package installs it.
+@unittest.skipUnless(NATIVE and shutil.which("zsh"), "zsh, a native program")
+class ZshCompletion(unittest.TestCase):
+    def completions(self, line):
+        script = run(["--completion", "zsh"])
+        self.assertEqual(script.returncode, 0, script.stderr)
+        with tempfile.TemporaryDirectory() as functions:
+            with open(os.path.join(functions, "_sumprobe"), "wb") as f:
+                f.write(script.stdout)
+            out = subprocess.run(
+                ["zsh", "-f", os.path.join(os.path.dirname(__file__), "zsh_completion.zsh"),
+                 functions, line], capture_output=True, text=True, timeout=60, check=True).stdout
+        self.assertIn("DONE:", out, "the completion never ended")
+        return re.findall(r"MATCH:([^\r\n]*)", out)
+
+    def test_options_and_names(self):
+        for words, expected in COMPLETION_CASES:
+            # zsh completes the word after a list's last comma, and --binary's type after '='.
+            expected = [re.sub(r"^.*,|^--binary=", "", word) for word in expected]
+            with self.subTest(words=words):
+                self.assertEqual(self.completions(" ".join(words)), expected)
+        offered = {word.rstrip("=") for word in self.completions("sumprobe -")}
+        self.assertEqual(help_options() - offered, set())
 
 
 # Wine and its emulated machine write through Windows' runtime to Linux

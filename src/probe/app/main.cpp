@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
     const options& opts = *parsed.opts;
     if (opts.help) return write_answer(help_text(), "the help");
     if (opts.short_help) return write_answer(short_help_text(), "the help");
-    if (opts.completion) return write_answer(bash_completion(), "the completion");
+    if (!opts.completion.empty()) {
+        return write_answer(completion_script(opts.completion), "the completion");
+    }
     if (opts.version)
         return write_answer(std::string("sumprobe ") + SUMPROBE_VERSION + "\n", "the version");
 

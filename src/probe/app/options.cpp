@@ -217,8 +217,11 @@ result help(parse_state& s, std::string_view typed, given_values) {
 }
 
 result completion(parse_state& s, std::string_view, given_values given) {
-    if (given.empty() || given[0] != "bash") return "option '--completion' takes 'bash'";
-    s.opts.completion = true;
+    if (given.empty() || std::find(std::begin(completion_shells), std::end(completion_shells),
+                                   given[0]) == std::end(completion_shells)) {
+        return "option '--completion' takes 'bash', 'zsh' or 'fish'";
+    }
+    s.opts.completion = given[0];
     return std::nullopt;
 }
 
@@ -287,9 +290,9 @@ constexpr std::array options_table = {
     option_entry{"--help", "-h", takes::nothing, "", "show this help and exit; -h a short one",
                  help},
     option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},
-    option_entry{"--completion", "", takes::value, "bash",
-                 "write bash's completion of the options and of the\n"
-                 "configurations' names: . <(sumprobe --completion bash)",
+    option_entry{"--completion", "", takes::value, "SHELL",
+                 "write bash's, zsh's or fish's completion of the options\n"
+                 "and of the configurations' names: . <(sumprobe --completion bash)",
                  completion},
 };
 
@@ -471,7 +474,7 @@ parsed_options parse_options(std::span<const std::string_view> args) {
         if (auto error = entry->apply(s, name, given)) return failure(std::move(*error));
     }
     // Asked before anything else is checked.
-    if (s.opts.help || s.opts.short_help || s.opts.version || s.opts.completion)
+    if (s.opts.help || s.opts.short_help || s.opts.version || !s.opts.completion.empty())
         return {s.opts, {}};
     // One argument that is no number may name a file, as other tools take
     // one; whether it does is known when it is opened (values.cpp).

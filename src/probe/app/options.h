@@ -23,7 +23,7 @@ struct options {
     bool help = false;
     bool short_help = false;  // -h
     bool version = false;
-    bool completion = false;  // --completion bash
+    std::string completion;  // --completion SHELL: "bash", "zsh" or "fish"
     output_format format = output_format::text;
     input_request input;              // --binary[=TYPE], and how text is split
     std::optional<std::string> file;  // "-" is standard input
@@ -82,8 +82,12 @@ std::string help_text();
 // A screen of it: the usage, examples, the options most used (help.cpp).
 std::string short_help_text();
 
-// A bash script that completes the options and the configurations' names
-// (completion.cpp).
-std::string bash_completion();
+// A script for `shell` (bash, zsh or fish) that completes the options,
+// the configurations' names and the binary types, from their tables
+// (completion.cpp); empty for another shell.
+std::string completion_script(std::string_view shell);
+
+// The shells completion_script writes for.
+inline constexpr std::string_view completion_shells[] = {"bash", "zsh", "fish"};
 
 }  // namespace probe
