@@ -36,6 +36,48 @@ class Report(unittest.TestCase):
                           ["137", "0x1.12p+7", "0", "4"]])
         self.assertIn("spread       0 to 137, 3 distinct results in 21 rows", lines)
 
+    @unittest.skipUnless(NATIVE, "a pseudo-terminal of this machine")
+    def test_colour_on_a_terminal_only(self):
+        import pty
+        green = "\x1b[1;32m"
+
+        def report(args, terminal, no_color=None):
+            env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+            env["TERM"] = "xterm"
+            if no_color is not None:
+                env["NO_COLOR"] = no_color
+            if not terminal:
+                return subprocess.run(COMMAND + args + SUMORDER_VALUES, capture_output=True,
+                                       env=env, timeout=60, check=True).stdout.decode()
+            leader, follower = pty.openpty()
+            with subprocess.Popen(COMMAND + args + SUMORDER_VALUES, stdout=follower, env=env) as p:
+                os.close(follower)
+                out = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 65536)
+                    except OSError:  # the terminal's other side has closed
+                        break
+                    if not chunk:
+                        break
+                    out += chunk
+            os.close(leader)
+            return out.decode().replace("\r\n", "\n")
+
+        plain = report([], terminal=False)
+        self.assertNotIn("\x1b", plain)
+        coloured = report([], terminal=True)
+        # The exact sum and the four rows that give it, as the codes frame them.
+        self.assertIn(f"exact sum    {green}137 = 0x1.12p+7\x1b[0m\n", coloured)
+        self.assertEqual(coloured.count(f"{green}137\x1b[0m"), 4)  # 3 rows shown, and its result
+        # Without its codes, the same report, column for column.
+        self.assertEqual(re.sub("\x1b\\[[0-9;]*m", "", coloured), plain)
+        for args, terminal, no_color in [(["--color=never"], True, None), ([], True, "1"),
+                                         (["--color=auto"], False, None)]:
+            with self.subTest(args=args, terminal=terminal, no_color=no_color):
+                self.assertEqual(report(args, terminal, no_color), plain)
+        self.assertEqual(report(["--color"], False, "1"), coloured)
+
     def test_the_default_report_fits_80_columns(self):
         # 17-digit results with exponents, subnormals, overflow, NaN and a
         # long list of notes: every line within a terminal's 80 columns.

@@ -31,14 +31,15 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
 }
 
 // What an option's value is, for what a shell offers after it.
-enum class value_kind { none, file, configurations, binary_type, order, shell, own };
+// `attached`: only after '=', as --binary=f32 and --color=never.
+enum class value_kind { none, file, configurations, attached, order, shell, own };
 
 value_kind kind_of(const option_entry& entry) {
     if (entry.arity == takes::nothing) return value_kind::none;
     if (entry.shown == "FILE") return value_kind::file;
     if (entry.shown == "LIST" || entry.shown == "CONFIG" || entry.shown == "A B")
         return value_kind::configurations;
-    if (entry.arity == takes::attached) return value_kind::binary_type;
+    if (entry.arity == takes::attached) return value_kind::attached;
     if (entry.shown == "all") return value_kind::order;
     if (entry.shown == "SHELL") return value_kind::shell;
     return value_kind::own;  // a value only the person knows
@@ -56,6 +57,12 @@ std::vector<std::string> type_names() {
     std::transform(sumprobe::binary_types.begin(), sumprobe::binary_types.end(), types.begin(),
                    [](binary_type type) { return std::string(sumprobe::type_name(type)); });
     return types;
+}
+
+// What an attached option takes after its '='.
+std::vector<std::string> attached_words(const option_entry& entry) {
+    if (entry.shown == "[=TYPE]") return type_names();
+    return {"auto", "always", "never"};  // --color[=WHEN]
 }
 
 std::vector<std::string> shell_names() {
@@ -119,8 +126,12 @@ std::string bash_script() {
     script += "        " + words(taking_their_own, '|') + ") return ;;\n";
     script += "    esac\n";
     script += "    case $cur in\n";
-    script += "        --binary=*) COMPREPLY=($(compgen -P --binary= -W '" + words(type_names()) +
-              "' -- \"${cur#--binary=}\")) ;;\n";
+    for (const option_entry& entry : option_table()) {
+        if (kind_of(entry) != value_kind::attached) continue;
+        const std::string name(entry.name);
+        script += joined({"        ", name, "=*) COMPREPLY=($(compgen -P ", name, "= -W '",
+                          words(attached_words(entry)), "' -- \"${cur#", name, "=}\")) ;;\n"});
+    }
     script += "        -*) COMPREPLY=($(compgen -W '" + words(options) + "' -- \"$cur\")) ;;\n";
     script += "    esac\n";
     script += "}\n";
@@ -168,8 +179,8 @@ std::string zsh_script() {
                 action = ":configuration:_sumprobe_configurations";
                 if (entry.arity == takes::two) action += action;
                 break;
-            case value_kind::binary_type:
-                action = joined({"::type:(", words(type_names()), ")"});
+            case value_kind::attached:
+                action = joined({"::value:(", words(attached_words(entry)), ")"});
                 break;
             case value_kind::order:
                 action = ":orders:(all)";
@@ -242,8 +253,8 @@ std::string fish_script() {
             case value_kind::configurations:
                 line += " -x -a '(__sumprobe_configurations)'";
                 break;
-            case value_kind::binary_type:
-                line += joined({" -a ", fish_quoted(words(type_names()))});
+            case value_kind::attached:
+                line += joined({" -a ", fish_quoted(words(attached_words(entry)))});
                 break;
             case value_kind::order:
                 line += " -x -a all";

@@ -60,6 +60,9 @@ private:
 
 // This platform's.
 bool is_terminal(std::FILE* stream);
+// Makes a stream that is a terminal show colour codes, where the platform
+// must be asked to; whether it shows them.
+bool enable_colour(std::FILE* stream);
 // The keys that end the input at this platform's terminal.
 std::string_view end_of_input_keys();
 // Makes a stream pass bytes unchanged, as binary input and CSV output need.

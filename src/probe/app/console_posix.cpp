@@ -9,6 +9,9 @@ namespace probe {
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+// A terminal here reads the codes itself; a file or pipe takes them as text.
+bool enable_colour(std::FILE*) { return true; }
+
 std::string_view end_of_input_keys() { return "Ctrl+D"; }
 
 // POSIX streams never translate bytes.

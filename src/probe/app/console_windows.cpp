@@ -10,6 +10,16 @@ namespace probe {
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+// A console shows the codes once asked to process them; a console too old
+// to be asked shows none. A file or pipe takes them as text.
+bool enable_colour(std::FILE* stream) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode)) return true;  // not a console
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+}
+
 // The console ends a line of input with Ctrl+Z on a line of its own.
 std::string_view end_of_input_keys() { return "Ctrl+Z and Enter"; }
 

@@ -14,7 +14,8 @@ namespace probe {
 
 // Null where the format has no such answer; the options refuse to ask it.
 struct renderers {
-    std::string (*report)(const analysis&, const input_notes&);
+    // With colour where the text is for a terminal that shows it.
+    std::string (*report)(const analysis&, const input_notes&, bool colour);
     std::string (*match)(const std::vector<match_result>&, bool all);
     std::string (*orders)(const std::vector<unit_orders>&, std::size_t count);
     std::string (*arrivals)(const configuration&, const arrivals&);
@@ -29,5 +30,10 @@ struct renderers {
 };
 
 const renderers& renderers_for(output_format format);
+
+// Whether text goes out coloured: --color's choice; with auto, where
+// standard output is a terminal, NO_COLOR is unset or empty and TERM is
+// not "dumb" (each variable null where unset).
+bool colour_wanted(colour_choice choice, bool terminal, const char* no_color, const char* term);
 
 }  // namespace probe

@@ -225,6 +225,21 @@ result completion(parse_state& s, std::string_view, given_values given) {
     return std::nullopt;
 }
 
+// --color alone is always, as in GNU ls and grep.
+result colour(parse_state& s, std::string_view, given_values given) {
+    const std::string_view when = given.empty() ? "always" : given[0];
+    if (when == "auto") {
+        s.opts.colour = colour_choice::automatic;
+    } else if (when == "always") {
+        s.opts.colour = colour_choice::always;
+    } else if (when == "never") {
+        s.opts.colour = colour_choice::never;
+    } else {
+        return "--color: " + quoted(when) + " is not auto, always or never";
+    }
+    return std::nullopt;
+}
+
 result version(parse_state& s, std::string_view, given_values) {
     s.opts.version = true;
     return std::nullopt;
@@ -263,6 +278,11 @@ constexpr std::array options_table = {
     option_entry{"--json", "", takes::nothing, "", "write the report, or the answer below, as JSON",
                  json},
     option_entry{"--csv", "", takes::nothing, "", "write the report, or a trace, as CSV", csv},
+    option_entry{"--color", "", takes::attached, "[=WHEN]",
+                 "colour the exact sum and the results equal to it: auto (on\n"
+                 "a terminal, unless NO_COLOR is set; the default), always\n"
+                 "(--color alone) or never",
+                 colour},
     option_entry{"--match", "", takes::value, "VALUE",
                  "list every configuration that gives VALUE (repeatable);\n"
                  "with at most 10 values every order of them is searched too.\n"
@@ -292,7 +312,8 @@ constexpr std::array options_table = {
     option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},
     option_entry{"--completion", "", takes::value, "SHELL",
                  "write bash's, zsh's or fish's completion of the options\n"
-                 "and of the configurations' names: . <(sumprobe --completion bash)",
+                 "and of the configurations' names; in bash:\n"
+                 ". <(sumprobe --completion bash)",
                  completion},
 };
 

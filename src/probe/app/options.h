@@ -16,6 +16,9 @@ namespace probe {
 
 enum class output_format { text, json, csv };
 
+// --color[=WHEN]: colour on a terminal only, always, or never.
+enum class colour_choice { automatic, always, never };
+
 // What the command line asks: the report, or one of the other answers.
 enum class question { report, match, every_order, arrivals, trace, diff };
 
@@ -25,6 +28,7 @@ struct options {
     bool version = false;
     std::string completion;  // --completion SHELL: "bash", "zsh" or "fish"
     output_format format = output_format::text;
+    colour_choice colour = colour_choice::automatic;
     input_request input;              // --binary[=TYPE], and how text is split
     std::optional<std::string> file;  // "-" is standard input
     // The file was the one argument, not -f: where no such file is, the

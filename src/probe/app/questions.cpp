@@ -1,6 +1,7 @@
 #include "app/questions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "app/console.h"
@@ -8,6 +9,14 @@
 
 namespace probe::questions {
 namespace {
+
+// Colour where standard output is a terminal that can show it, or where
+// the person asked for it.
+bool colour(const options& opts) {
+    const bool wanted = colour_wanted(opts.colour, is_terminal(stdout), std::getenv("NO_COLOR"),
+                                      std::getenv("TERM"));
+    return wanted && enable_colour(stdout);
+}
 
 // The values, all of them held, or the status of why not after saying it.
 int read_all(const options& opts, std::vector<double>& values, input_notes& notes) {
@@ -31,11 +40,11 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
         if (const auto error = read_values(opts, values, notes, drain)) return fail(*error);
         drain(values);
         if (streamed.count() == 0) return fail("no values to sum");
-        return write_answer(out.report(streamed.finish(), notes), "the report");
+        return write_answer(out.report(streamed.finish(), notes, colour(opts)), "the report");
     }
     if (const int status = read_all(opts, values, notes)) return status;
-    return write_answer(out.report(sumprobe::analyse_in_place(values, configs), notes),
-                        "the report");
+    return write_answer(
+        out.report(sumprobe::analyse_in_place(values, configs), notes, colour(opts)), "the report");
 }
 
 int match(const options& opts, const renderers& out, std::vector<double>& values) {

@@ -103,10 +103,11 @@ std::string broken(const std::string& number, std::size_t width) {
     return out;
 }
 
-std::string text_report(const analysis& a, const input_notes& notes) {
+std::string text_report(const analysis& a, const input_notes& notes, bool colour) {
     std::string out;
     out += "values       " + std::to_string(a.count) + "\n";
-    out += "exact sum    " + shortest_decimal(a.exact) + " = " + hexadecimal(a.exact) + "\n";
+    out += "exact sum    " +
+           exactly_right(shortest_decimal(a.exact) + " = " + hexadecimal(a.exact), colour) + "\n";
     out +=
         "sum of |x|   " + shortest_decimal(a.magnitudes) + " = " + hexadecimal(a.magnitudes) + "\n";
     // Where every value was read exactly, the decimal sum is the exact sum:
@@ -163,7 +164,10 @@ std::string text_report(const analysis& a, const input_notes& notes) {
             bound += " !";
             any_past = true;
         }
-        cells.push_back({name_of(r.config), shortest_decimal(r.result), measured(error), bound});
+        const bool exact = same_bits(r.result, a.exact);
+        cells.push_back({name_of(r.config),
+                         exactly_right(shortest_decimal(r.result), exact && colour),
+                         measured(error), bound});
     }
     out += table(cells);
 
@@ -175,7 +179,9 @@ std::string text_report(const analysis& a, const input_notes& notes) {
             count += " =";
             any_decimal = true;
         }
-        results.push_back({shortest_decimal(c.result), hexadecimal(c.result),
+        const bool exact = same_bits(c.result, a.exact) && colour;
+        results.push_back({exactly_right(shortest_decimal(c.result), exact),
+                           exactly_right(hexadecimal(c.result), exact),
                            measured(c.first->measured.relative), count});
     }
     out += "\n" + table(results);

@@ -8,7 +8,8 @@
 
 namespace probe {
 
-std::string text_report(const analysis& a, const input_notes& notes);
+// With `colour`, the exact sum and the results equal to it stand out.
+std::string text_report(const analysis& a, const input_notes& notes, bool colour = false);
 std::string json_report(const analysis& a, const input_notes& notes);
 // The rows as CSV records after a header, for pandas and spreadsheets.
 std::string csv_report(const analysis& a, const input_notes& notes);

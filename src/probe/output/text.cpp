@@ -17,7 +17,8 @@ std::string non_finite(double x) {
 }
 
 std::string pad(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t shown = visible_width(text);
+    if (shown < width) text.append(width - shown, ' ');
     return text;
 }
 
@@ -27,7 +28,8 @@ constexpr int extended_bias = 16383;
 
 void table_layout::measure(const std::vector<std::string>& row) {
     if (widths_.size() < row.size()) widths_.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], row[c].size());
+    for (std::size_t c = 0; c < row.size(); ++c)
+        widths_[c] = std::max(widths_[c], visible_width(row[c]));
 }
 
 std::string table_layout::line(const std::vector<std::string>& row) const {
@@ -171,6 +173,30 @@ std::string wrapped(const std::string& text, std::size_t indent) {
         word_start = i + 1;
     }
     return out + "\n";
+}
+
+std::string exactly_right(std::string_view text, bool colour) {
+    if (!colour) return std::string(text);
+    std::string out = "\x1b[1;32m";
+    out += text;
+    out += "\x1b[0m";
+    return out;
+}
+
+// Skips each ESC [ ... m; nothing else that takes no column is written.
+std::size_t visible_width(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            const std::size_t end = text.find('m', i);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
+        }
+        ++width;
+    }
+    return width;
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {

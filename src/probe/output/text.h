@@ -32,6 +32,13 @@ std::string scaled_to_text(double x, int scale);
 std::vector<std::string> label_list(unsigned labels);
 std::string label_text(unsigned labels);
 
+// `text` in the terminal's colour for what is exactly right (bold green),
+// or as it is where `colour` is off.
+std::string exactly_right(std::string_view text, bool colour);
+
+// The columns `text` takes on a terminal: its colour codes take none.
+std::size_t visible_width(std::string_view text);
+
 // The width of a terminal that answers for people are made to fit.
 constexpr std::size_t text_columns = 80;
 

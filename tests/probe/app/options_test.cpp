@@ -2,6 +2,8 @@
 // table writes.
 #include "app/options.h"
 
+#include "app/formats.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +82,9 @@ TEST(CommandLine, AcceptsAndRefuses) {
         {{"--column", "1", "--delimiter", "."}, "is part of numbers"},
         {{"--column", "1", "--delimiter", "|"}, ""},
         {{"--column", "1", "--delimiter", "tab"}, ""},
+        {{"--color", "1"}, ""},
+        {{"--color=never", "1"}, ""},
+        {{"--color=sometimes", "1"}, "--color: 'sometimes' is not auto, always or never"},
     };
     // No guess where none is near, or for a short option.
     for (const std::string_view unknown : {"--frobnicate", "--zzzzz", "-j"}) {
@@ -95,6 +100,37 @@ TEST(CommandLine, AcceptsAndRefuses) {
             EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
         }
     }
+}
+
+// Colour goes where a person sees it: NO_COLOR and a dumb terminal turn the
+// automatic choice off, never a choice the person made.
+TEST(CommandLine, ColourWhereItIsWanted) {
+    struct colour_case {
+        colour_choice choice;
+        bool terminal;
+        const char* no_color;
+        const char* term;
+        bool wanted;
+    };
+    const colour_case cases[] = {
+        {colour_choice::automatic, true, nullptr, "xterm", true},
+        {colour_choice::automatic, false, nullptr, "xterm", false},
+        {colour_choice::automatic, true, "1", "xterm", false},
+        {colour_choice::automatic, true, "", "xterm", true},  // set but empty: unset
+        {colour_choice::automatic, true, nullptr, "dumb", false},
+        {colour_choice::automatic, true, nullptr, nullptr, true},
+        {colour_choice::always, false, "1", "dumb", true},
+        {colour_choice::never, true, nullptr, "xterm", false},
+    };
+    for (const colour_case& c : cases) {
+        EXPECT_EQ(colour_wanted(c.choice, c.terminal, c.no_color, c.term), c.wanted)
+            << static_cast<int>(c.choice) << " " << c.terminal << " "
+            << (c.no_color ? c.no_color : "unset") << " " << (c.term ? c.term : "unset");
+    }
+    const std::vector<std::string_view> bare = {"--color", "1"};
+    EXPECT_EQ(parse_options(bare).opts->colour, colour_choice::always);
+    const std::vector<std::string_view> none = {"1"};
+    EXPECT_EQ(parse_options(none).opts->colour, colour_choice::automatic);
 }
 
 TEST(CommandLine, NegativeNumbersAreValues) {

@@ -56,6 +56,12 @@ TEST(Text, TablesAndCsv) {
     EXPECT_EQ(csv_line({"plain", "a,b", "say \"hi\"", "two\nlines"}),
               "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
     EXPECT_EQ(label_text(absorbed | cancellation), "absorbed, cancellation");
+    // A coloured cell lines up as its text does: the codes take no column.
+    const std::string green = exactly_right("137", true);
+    EXPECT_EQ(green, "\x1b[1;32m137\x1b[0m");
+    EXPECT_EQ(visible_width(green), 3u);
+    EXPECT_EQ(table({{green, "x"}, {"0.5", "y"}}), green + "  x\n0.5  y\n");
+    EXPECT_EQ(exactly_right("137", false), "137");
 }
 
 TEST(WideInteger, WritesEveryBit) {
