@@ -24,7 +24,7 @@ class Questions(unittest.TestCase):
              re.compile(r"\nxmm, x87-53, (x87-24, )?x87-64-spill, float, xmm-ftz, float-ftz: 8 distinct results\n")),
             (["--match", "136"], "56 of the 120 orders on x87-64, such as positions 1 2 3 4 5\n"),
             (["--diff", "given/xmm/recursive", "reversed/xmm/recursive"],
-             "the largest error at step 2, adding 130, value 4: -0x1.04p+7\n"),
+             "the largest error at step 2, adding 130, value 4: -130, exactly -0x1.04p+7\n"),
             (["--trace", "given/xmm/recursive", "--worst", "2"],
              "they carry 107% of the whole error, and the other steps' errors take back 7.3%\n"),
         ]
@@ -154,6 +154,32 @@ class Questions(unittest.TestCase):
         self.assertEqual(diff.returncode, 0, diff.stderr)
         self.assertIn("first difference at step 2", diff.stdout.decode())
 
+
+    def test_text_traces_give_decimals_beside_the_exact_values(self):
+        # Each line's decimals are its exact hexadecimals, read: the running
+        # sum the nearest binary64, the errors to their 3 digits.
+        rng = random.Random(5)
+        values = [repr(rng.uniform(-1, 1) * 10.0 ** rng.randint(-3, 3)) for _ in range(40)]
+        for args in (["--trace", "given/xmm/recursive"], ["--trace", "given/x87-64/recursive"],
+                     ["--trace", "given/xmm/pairwise"]):
+            with self.subTest(args=args):
+                lines = run(args + values).stdout.decode().replace("\r\n", "\n").splitlines()
+                header = next(k for k, line in enumerate(lines) if line.startswith("step"))
+                rows = [line.split() for line in lines[header + 1:] if line[:1].isdigit()]
+                self.assertGreater(len(rows), 30)
+                for row in rows:
+                    exact_sum, exact_error, exact_accumulated = row[-3:]
+                    decimals = row[2:] if args[1].endswith("pairwise") else row[3:]
+                    running, error, accumulated = decimals[:3] if not args[1].endswith("pairwise") \
+                        else decimals[2:5]
+                    self.assertEqual(float(running), float.fromhex(exact_sum), row)
+                    for shown, exact in ((error, exact_error), (accumulated, exact_accumulated)):
+                        self.assertAlmostEqual(float(shown), float.fromhex(exact),
+                                               delta=abs(float.fromhex(exact)) * 5e-3, msg=row)
+        diff = run(["--diff", "given/x87-64/recursive", "given/xmm/recursive"] + SUMORDER_VALUES)
+        self.assertIn("2     17 (2)     1e+20          17 (2)     1e+20          "
+                      "0x1.5af1d78b58c40004p+66  0x1.5af1d78b58c4p+66\n",
+                      diff.stdout.decode().replace("\r\n", "\n"))
 
     def test_accumulated_error_and_the_worst_steps(self):
         from fractions import Fraction

@@ -23,6 +23,22 @@ std::string error_text(bool has_error, const wide_integer& error) {
     return has_error ? hexadecimal(error) : std::string(1, '-');
 }
 
+std::string error_digits(bool has_error, const wide_integer& error) {
+    if (!has_error) return "-";
+    double d = 0;
+    int scale = 0;
+    error.approximate(d, scale);
+    return scaled_to_text(d, scale);
+}
+
+std::string error_words(bool has_error, const wide_integer& error) {
+    if (!has_error) return "-";
+    std::string text = error_digits(true, error);
+    text += ", exactly ";
+    text += hexadecimal(error);
+    return text;
+}
+
 std::string error_json(bool has_error, const wide_integer& error) {
     return has_error ? hexadecimal(error) : std::string("nan");
 }
@@ -51,14 +67,23 @@ std::string added(const trace_step& s) {
     return text;
 }
 
+// The running sum in decimal is the nearest binary64 to the sum as the unit
+// holds it; the errors have 3 digits; the exact values close the line.
+const std::vector<std::string> trace_header = {
+    "step",        "position", "addend",    "running sum", "error",
+    "accumulated", "labels",   "exact sum", "exact error", "exact accumulated"};
+
 std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
     return {std::to_string(number),
             std::to_string(s.position),
             shortest_decimal(s.addend),
+            shortest_decimal(s.sum_value),
+            error_digits(s.has_error, s.error),
+            error_digits(s.has_accumulated, s.accumulated),
+            label_text(s.labels),
             hexadecimal(t.unit(), s.sum),
             error_text(s.has_error, s.error),
-            error_text(s.has_accumulated, s.accumulated),
-            label_text(s.labels)};
+            error_text(s.has_accumulated, s.accumulated)};
 }
 
 json step_json(const tracer& t, std::size_t number, const trace_step& s) {

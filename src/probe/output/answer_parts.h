@@ -22,6 +22,12 @@ std::string error_text(bool has_error, const wide_integer& error);
 // In JSON, "nan": the one form of every measure that has no finite value.
 std::string error_json(bool has_error, const wide_integer& error);
 
+// A step's error for people: 3 significant digits, as the report's errors,
+// "-137", "2.78e-17"; '-' where it has none.
+std::string error_digits(bool has_error, const wide_integer& error);
+// The same for a sentence, then the exact value: "-137, exactly -0x1.12p+7".
+std::string error_words(bool has_error, const wide_integer& error);
+
 // The nearest binary64 to an exact error, in decimal, for a column that
 // spreadsheets and pandas read as numbers; "nan" where there is none.
 std::string error_number(bool has_error, const wide_integer& error);
@@ -32,7 +38,9 @@ void put_error(json& doc, const std::string& name, bool has_error, const wide_in
 // The addend of a step and, in brackets, its input position.
 std::string added(const trace_step& s);
 
-// A trace step's cells in a table, and the step in JSON.
+// A trace step's cells in a table, under trace_header: the decimals first,
+// the exact hexadecimals last; and the step in JSON.
+extern const std::vector<std::string> trace_header;
 std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s);
 json step_json(const tracer& t, std::size_t number, const trace_step& s);
 

@@ -13,8 +13,10 @@ using namespace answer_parts;
 
 namespace {
 
-const std::vector<std::string> diff_header = {"step", "A adds", "A running sum", "B adds",
-                                              "B running sum"};
+// Each running sum in decimal (its nearest binary64), then both exactly,
+// as each unit holds it.
+const std::vector<std::string> diff_header = {
+    "step", "A adds", "A running sum", "B adds", "B running sum", "A exact sum", "B exact sum"};
 
 // What every walk of a diff shares: each order, arranged once, the first
 // step where the sums part, and the steps shown, up to that one or all.
@@ -33,7 +35,9 @@ struct walk {
 
 std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const tracer& b,
                                     const trace_step& y, std::size_t number) {
-    return {std::to_string(number), added(x), hexadecimal(a.unit(), x.sum), added(y),
+    return {std::to_string(number),        added(x),
+            shortest_decimal(x.sum_value), added(y),
+            shortest_decimal(y.sum_value), hexadecimal(a.unit(), x.sum),
             hexadecimal(b.unit(), y.sum)};
 }
 
@@ -49,12 +53,12 @@ std::string largest_text(const error_summary& s) {
     text += "the largest error at " + noun + " " + std::to_string(s.largest) + ", ";
     if (s.tree) {
         const operation_step& op = s.largest_operation;
-        text += op.enters ? hexadecimal(op.a) + " entering"
-                          : hexadecimal(op.a) + " + " + hexadecimal(op.b);
-        return text + ": " + hexadecimal(op.error);
+        text += op.enters ? shortest_decimal(op.a) + " entering"
+                          : shortest_decimal(op.a) + " + " + shortest_decimal(op.b);
+        return text + ": " + error_words(true, op.error);
     }
     return text + "adding " + shortest_decimal(s.largest_step.addend) + ", value " +
-           std::to_string(s.largest_step.position) + ": " + hexadecimal(s.largest_step.error);
+           std::to_string(s.largest_step.position) + ": " + error_words(true, s.largest_step.error);
 }
 
 json largest_json(const error_summary& s) {
@@ -95,9 +99,9 @@ void write_error_diff_text(const configuration& a, const configuration& b,
                       : std::string("their accumulated errors agree after the last step\n"));
     }
     out.write("A gives " + value_text(c.a.result) + ", an error of " +
-              error_text(c.a.has_total, c.a.total) + "\n");
+              error_words(c.a.has_total, c.a.total) + "\n");
     out.write("B gives " + value_text(c.b.result) + ", an error of " +
-              error_text(c.b.has_total, c.b.total) + "\n");
+              error_words(c.b.has_total, c.b.total) + "\n");
 }
 
 void write_error_diff_json(const configuration& a, const configuration& b,

@@ -15,9 +15,6 @@ using namespace answer_parts;
 
 namespace {
 
-const std::vector<std::string> trace_header = {"step",  "position",    "addend", "running sum",
-                                               "error", "accumulated", "labels"};
-
 // "they carry 87.6% of the whole error", or why there is no share; past
 // 100%, the other steps' errors took some of theirs back.
 std::string share_text(const worst_steps& w) {
@@ -67,7 +64,7 @@ void write_trace_text(const configuration& config, std::span<const double> value
     for (std::size_t k = 1; t.next(step); ++k) out.write(layout.line(step_cells(t, k, step)));
     if (const auto last = t.last_rounding()) {
         std::string text = "\nfinal rounding to binary64: " + hexadecimal(last->result) +
-                           ", error " + error_text(last->has_error, last->error);
+                           ", error " + error_words(last->has_error, last->error);
         if (last->labels != 0) text += ", " + label_text(last->labels);
         out.write(text + "\n");
     }
@@ -110,17 +107,16 @@ const std::vector<std::string> trace_csv_header = {
 void write_trace_csv(const configuration& config, std::span<const double> values, sink& out,
                      std::size_t worst) {
     const auto fields = [](const tracer& t, std::size_t k, const trace_step& s) {
-        const std::vector<std::string> cells = step_cells(t, k, s);
-        return std::vector<std::string>{cells[0],
-                                        cells[1],
-                                        cells[2],
+        return std::vector<std::string>{std::to_string(k),
+                                        std::to_string(s.position),
+                                        shortest_decimal(s.addend),
                                         shortest_decimal(s.sum_value),
-                                        cells[3],
+                                        hexadecimal(t.unit(), s.sum),
                                         error_number(s.has_error, s.error),
                                         error_json(s.has_error, s.error),
                                         error_number(s.has_accumulated, s.accumulated),
                                         error_json(s.has_accumulated, s.accumulated),
-                                        cells[6]};
+                                        label_text(s.labels)};
     };
     out.write(csv_line(trace_csv_header));
     tracer t(config, values);
@@ -134,23 +130,34 @@ void write_trace_csv(const configuration& config, std::span<const double> values
 
 namespace {
 
-// An operation's fields: its step, operands (one where a value enters), sum,
-// error, accumulated error and labels; missing errors as `none` says.
-std::vector<std::string> operation_cells(std::size_t number, const operation_step& s,
-                                         const std::string& none) {
-    const auto error = [&](bool has, const wide_integer& e) { return has ? hexadecimal(e) : none; };
+// An operation's cells: its step, operands (one where a value enters), sum,
+// error, accumulated error and labels in decimal, then the sum and the
+// errors exactly.
+std::vector<std::string> operation_cells(std::size_t number, const operation_step& s) {
     return {std::to_string(number),
             std::to_string(s.depth),
-            hexadecimal(s.a),
-            s.enters ? std::string("(enters)") : hexadecimal(s.b),
+            shortest_decimal(s.a),
+            s.enters ? std::string("(enters)") : shortest_decimal(s.b),
+            shortest_decimal(s.sum),
+            error_digits(s.has_error, s.error),
+            error_digits(s.has_accumulated, s.accumulated),
+            label_text(s.labels),
             hexadecimal(s.sum),
-            error(s.has_error, s.error),
-            error(s.has_accumulated, s.accumulated),
-            label_text(s.labels)};
+            error_text(s.has_error, s.error),
+            error_text(s.has_accumulated, s.accumulated)};
 }
 
-const std::vector<std::string> operations_header = {"step", "depth", "a",           "b",
-                                                    "sum",  "error", "accumulated", "labels"};
+const std::vector<std::string> operations_header = {"step",
+                                                    "depth",
+                                                    "a",
+                                                    "b",
+                                                    "sum",
+                                                    "error",
+                                                    "accumulated",
+                                                    "labels",
+                                                    "exact sum",
+                                                    "exact error",
+                                                    "exact accumulated"};
 
 }  // namespace
 
@@ -159,16 +166,15 @@ void write_operations_text(const configuration& config, std::span<const double> 
     table_layout layout;
     layout.measure(operations_header);
     std::size_t count = 0;
-    trace_operations(config, values, [&](const operation_step& s) {
-        layout.measure(operation_cells(++count, s, "-"));
-    });
+    trace_operations(config, values,
+                     [&](const operation_step& s) { layout.measure(operation_cells(++count, s)); });
     out.write("trace of " + name_of(config) + ": " + std::to_string(count) +
               (count == 1 ? " rounding operation" : " rounding operations") +
               ", in the order the method makes them\n\n");
     out.write(layout.line(operations_header));
     std::size_t k = 0;
     const double result = trace_operations(config, values, [&](const operation_step& s) {
-        out.write(layout.line(operation_cells(++k, s, "-")));
+        out.write(layout.line(operation_cells(++k, s)));
     });
     out.write("result: " + value_text(result) + "\n");
 }
@@ -199,12 +205,13 @@ void write_operations_csv(const configuration& config, std::span<const double> v
                         "error_hex", "accumulated", "accumulated_hex", "labels"}));
     std::size_t k = 0;
     trace_operations(config, values, [&](const operation_step& s) {
-        const std::vector<std::string> f = operation_cells(++k, s, "nan");
-        out.write(csv_line({f[0], f[1], shortest_decimal(s.a), f[2],
-                            s.enters ? std::string() : shortest_decimal(s.b),
-                            s.enters ? std::string() : f[3], shortest_decimal(s.sum), f[4],
-                            error_number(s.has_error, s.error), f[5],
-                            error_number(s.has_accumulated, s.accumulated), f[6], f[7]}));
+        out.write(csv_line({std::to_string(++k), std::to_string(s.depth), shortest_decimal(s.a),
+                            hexadecimal(s.a), s.enters ? std::string() : shortest_decimal(s.b),
+                            s.enters ? std::string() : hexadecimal(s.b), shortest_decimal(s.sum),
+                            hexadecimal(s.sum), error_number(s.has_error, s.error),
+                            error_json(s.has_error, s.error),
+                            error_number(s.has_accumulated, s.accumulated),
+                            error_json(s.has_accumulated, s.accumulated), label_text(s.labels)}));
     });
 }
 
