@@ -722,6 +722,40 @@ class CsvFiles(unittest.TestCase):
                                              float(numpy.sum(numpy.array(prices))).hex())
 
 
+    def test_money_with_grouped_digits(self):
+        # "1,234.50" as spreadsheets export money: read with --thousands, each
+        # number's decimal sum the one Python's csv and Fraction give.
+        import csv
+        from fractions import Fraction
+        rng = random.Random(8)
+        amounts = [f"{rng.randint(-10**7, 10**7) / 100:,.2f}" for _ in range(3000)]
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            for name, grouped, extra in (("us.csv", amounts, ["--thousands", ","]),
+                                         ("eu.csv", [a.translate(str.maketrans(",.", ".,")) for a in amounts],
+                                          ["--thousands", ".", "--decimal-comma", "--delimiter", ";"])):
+                path = os.path.join(directory, name)
+                with open(path, "w", newline="", encoding="utf-8") as f:
+                    writer = csv.writer(f, delimiter=";" if "eu" in name else ",")
+                    writer.writerow(["day", "amount"])
+                    writer.writerows([k, a] for k, a in enumerate(grouped))
+                with open(path, newline="", encoding="utf-8") as f:
+                    read = [r[1] for r in csv.reader(f, delimiter=";" if "eu" in name else ",")][1:]
+                decimals = [Fraction(a.replace(",", "")) for a in amounts]
+                with self.subTest(file=name):
+                    self.assertEqual(len(read), len(amounts))
+                    result = run(["--json", "--column", "amount", "-f", path] + extra)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    doc = load_json(result.stdout)
+                    self.assertEqual(doc["count"], len(amounts))
+                    self.assertEqual(Fraction(doc["decimal_sum"]["decimal"]), sum(decimals))
+                    self.assertEqual(as_float(doc["exact_sum"]).hex(),
+                                     math.fsum(float(d) for d in decimals).hex())
+                    # Without the option, refused with the option named.
+                    refused = run(["--column", "amount", "-f", path] + extra[2:])
+                    self.assertEqual(refused.returncode, 2)
+                    self.assertIn(b"--thousands", refused.stderr)
+
+
 @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
 class NumpyFiles(unittest.TestCase):
     """Files as numpy.save and ndarray.tofile write them, read by sumprobe and

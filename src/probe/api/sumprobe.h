@@ -27,6 +27,7 @@
 #include "core/tools.h"
 #include "core/trace.h"
 #include "input/binary_type.h"
+#include "input/number_text.h"
 #include "input/stream.h"
 
 namespace sumprobe {
@@ -63,6 +64,7 @@ using probe::input_notes;
 using probe::input_request;
 using probe::reading_hooks;
 using probe::text_format;
+using probe::thousands_separators;
 using probe::type_name;
 
 // The values of a whole stream as `request` reads it, or why they cannot be

@@ -119,6 +119,15 @@ result decimal_comma(parse_state& s, std::string_view, given_values) {
     return std::nullopt;
 }
 
+// Named, never guessed: 1,234 is refused until the person says ',' groups.
+result thousands(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || given[0].size() != 1 ||
+        sumprobe::thousands_separators.find(given[0][0]) == std::string_view::npos)
+        return "option '--thousands' takes one of , . ' _";
+    s.opts.input.format.thousands = given[0][0];
+    return std::nullopt;
+}
+
 result all_fields(parse_state& s, std::string_view, given_values) {
     s.opts.input.format.all_fields = true;
     return std::nullopt;
@@ -267,6 +276,10 @@ constexpr std::array options_table = {
                  delimiter},
     option_entry{"--decimal-comma", "", takes::nothing, "",
                  "read 1,5 as 1.5; semicolons, tabs and spaces separate\nvalues", decimal_comma},
+    option_entry{"--thousands", "", takes::value, "SEP",
+                 "read digits grouped by SEP (, . ' or _): 1,234.5; with\n"
+                 "--decimal-comma, --thousands . reads 1.234,5",
+                 thousands},
     option_entry{"--all-fields", "", takes::nothing, "",
                  "sum every field of lines of delimited fields (a table)", all_fields},
     option_entry{"--skip-empty", "", takes::nothing, "",
@@ -403,6 +416,18 @@ result cross_checks(parse_state& s) {
         return "--all-fields, --decimal-comma and --skip-empty read text, not --binary";
     if (opts.input.format.all_fields && opts.input.format.decimal_comma)
         return "--decimal-comma reads commas inside numbers; --all-fields splits at them";
+    const char grouping = opts.input.format.thousands;
+    if (grouping != 0) {
+        const bool comma_decimal = opts.input.format.decimal_comma;
+        if (opts.input.binary) return "--thousands reads text, not --binary";
+        if (grouping == (comma_decimal ? ',' : '.')) {
+            return comma_decimal ? "--thousands ',' is the decimal comma; --thousands . groups"
+                                 : "--thousands '.' is the decimal point; with --decimal-comma "
+                                   "it groups digits";
+        }
+        if (grouping == ',' && opts.input.format.all_fields)
+            return "--thousands , reads commas inside numbers; --all-fields splits at them";
+    }
     return std::nullopt;
 }
 

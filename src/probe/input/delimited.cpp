@@ -7,6 +7,7 @@
 
 #include "common/quoted.h"
 #include "input/number.h"
+#include "input/number_text.h"
 
 namespace probe {
 namespace {
@@ -247,25 +248,24 @@ bool column_reader::end_field() {
                     "the cell of column " + std::to_string(choice_.index) +
                         " is empty; pass --skip-empty to pass over empty cells");
     }
-    std::string number_text(token);
-    if (format_.decimal_comma) {
-        if (number_text.find('.') != std::string::npos) {
-            return fail(field_line_, field_column_,
-                        quoted(token) +
-                            " has a '.', which --decimal-comma does not read; write numbers "
-                            "without digit grouping");
-        }
-        if (const auto comma = number_text.find(','); comma != std::string::npos)
-            number_text[comma] = '.';
-    }
+    std::string why;
+    const std::optional<std::string> rewritten =
+        format_.rewrites() ? plain_number(token, format_.decimal_comma, format_.thousands, why)
+                           : std::optional<std::string>(token);
+    if (!rewritten) return fail(field_line_, field_column_, why);
+    const std::string& number_text = *rewritten;
     const number n = parse_number(number_text);
     if (n.status != number_status::ok) {
         std::string what = number_problem(n, token);
         if (token.find_first_of(" ,.") != std::string_view::npos &&
             token.find_first_of("0123456789") != std::string_view::npos) {
-            what += "; digit grouping is not read";
-            if (!format_.decimal_comma && token.find(',') != std::string_view::npos)
-                what += ", and --decimal-comma reads 1,5 as 1.5";
+            if (token.find_first_of(",.") == std::string_view::npos) {
+                what += "; digit grouping by blanks is not read";
+            } else if (format_.thousands == 0) {
+                what += "; --thousands , reads grouped digits (1,234.5)";
+                if (!format_.decimal_comma && token.find(',') != std::string_view::npos)
+                    what += ", and --decimal-comma reads 1,5 as 1.5";
+            }
         }
         if (record_ == 1 && n.status == number_status::not_a_number)
             what += "; if line 1 names the columns, pass --header";

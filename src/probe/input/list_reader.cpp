@@ -12,6 +12,7 @@
 #include "input/number.h"
 #include "input/number_fast.h"
 #include "input/number_stages.h"
+#include "input/number_text.h"
 
 namespace probe {
 namespace {
@@ -97,7 +98,7 @@ list_reader::list_reader(std::vector<double>& values, input_notes& notes, text_f
     roles_['\t'] = role::tab;
     roles_['\n'] = role::newline;
     const bool semicolon_delimits = format.decimal_comma || format.all_fields;
-    roles_[','] = format.decimal_comma ? role::token : role::delimiter;
+    roles_[','] = format.decimal_comma || format.thousands == ',' ? role::token : role::delimiter;
     roles_[';'] = semicolon_delimits ? role::delimiter : role::semicolon;
 }
 
@@ -108,17 +109,12 @@ bool list_reader::fail(std::size_t line, std::size_t column, const std::string& 
 }
 
 bool list_reader::take(std::string_view token, std::size_t line, std::size_t column) {
-    if (!format_.decimal_comma) return store(parse_number(token), token, line, column);
-    // 1,5 is read as 1.5; a '.' as well would be digit grouping, not read.
-    if (token.find('.') != std::string_view::npos) {
-        return fail(line, column,
-                    quoted(token) +
-                        " has a '.', which --decimal-comma does not read; write numbers without "
-                        "digit grouping");
-    }
-    std::string text(token);
-    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-    return store(parse_number(text), token, line, column, text);
+    if (!format_.rewrites()) return store(parse_number(token), token, line, column);
+    std::string why;
+    const std::optional<std::string> text =
+        plain_number(token, format_.decimal_comma, format_.thousands, why);
+    if (!text) return fail(line, column, why);
+    return store(parse_number(*text), token, line, column, *text);
 }
 
 bool list_reader::store(const number& n, std::string_view token, std::size_t line,
@@ -205,8 +201,9 @@ bool list_reader::end_word() {
     return fail(word_line_, word_column_,
                 quoted(word_) +
                     " could be one number, with a decimal comma or digits grouped by commas, or "
-                    "several values; pass --decimal-comma to read 1,5 as 1.5, --column N to read "
-                    "one column of a table, or --all-fields if the commas separate values");
+                    "several values; pass --decimal-comma to read 1,5 as 1.5, --thousands , to "
+                    "read 1,234 as 1234, --column N to read one column of a table, or "
+                    "--all-fields if the commas separate values");
 }
 
 void list_reader::next_line() {
@@ -350,7 +347,7 @@ bool list_reader::feed(std::string_view piece) {
     }
     while (i < size) {
         // Values joined by commas, and delimited lines, take the steps below.
-        if (!format_.decimal_comma && word_values_ == 0 && !delimited_) {
+        if (!format_.rewrites() && word_values_ == 0 && !delimited_) {
             i = numbers_alone(piece, i);
             if (i == size) break;
         }
@@ -410,8 +407,8 @@ bool list_reader::feed(std::string_view piece) {
         // The number is read where it starts; a separator must follow it.
         std::size_t length = 0;
         number n =
-            format_.decimal_comma ? number{} : parse_number_prefix_fast(piece.substr(i), length);
-        std::size_t end = format_.decimal_comma ? token_end(i) : i + length;
+            format_.rewrites() ? number{} : parse_number_prefix_fast(piece.substr(i), length);
+        std::size_t end = format_.rewrites() ? token_end(i) : i + length;
         if (end < size && role_of(end) == role::token) {
             end = token_end(end);
             n = {};
@@ -427,8 +424,7 @@ bool list_reader::feed(std::string_view piece) {
         }
         const std::string_view token = piece.substr(i, end - i);
         if (!begin_value(token, line_, column_, piece[end] == ',')) return false;
-        if (!(format_.decimal_comma ? take(token, line_, column_)
-                                    : store(n, token, line_, column_)))
+        if (!(format_.rewrites() ? take(token, line_, column_) : store(n, token, line_, column_)))
             return false;
         column_ += character_count{}.of(token);
         i = end;

@@ -33,6 +33,10 @@ struct text_format {
     bool all_fields = false;     // every field of a table is a value; 1,5 is two
     bool decimal_comma = false;  // 1,5 is 1.5; semicolons, tabs and spaces separate
     bool skip_empty = false;     // an empty field is passed over and counted
+    char thousands = 0;          // groups digits: 1,234.5 with ','; 0 for none
+
+    // Numbers are rewritten before they are read: 1,5 or 1,234.
+    bool rewrites() const { return decimal_comma || thousands != 0; }
 };
 
 // The kernels count in 32 bits.

@@ -99,9 +99,10 @@ TEST(DelimitedColumn, RefusedWithWhereAndWhatToPass) {
         {"price,qty\n1,2\n", by_index(1),
          "'price' is not a number; if line 1 names the columns, pass --header"},
         {"a;b\n1;1 000\n", by_index(2, true),
-         "'1 000' is not a number; digit grouping is not read"},
+         "'1 000' is not a number; digit grouping by blanks is not read"},
         {"a,b\n1,\"1,5\"\n", by_index(2, true),
-         "'1,5' is not a number; digit grouping is not read, and --decimal-comma"},
+         "'1,5' is not a number; --thousands , reads grouped digits (1,234.5), and "
+         "--decimal-comma reads 1,5 as 1.5"},
         {"a,b\n1,\"2\n", by_index(2, true), "line 2, column 3: a quoted field is not closed"},
         {"a,b\n1,2\"x\"\n", by_index(2, true), "line 2, column 4: a quote inside a field"},
         {"a,b\n1,\"2\"x\n", by_index(2, true), "line 2, column 6: text after the closing quote"},

@@ -178,7 +178,12 @@ TEST(TextInput, FormatsTheUserNames) {
     const text_format decimal_comma{.decimal_comma = true};
     const text_format every_field{.all_fields = true};
     const text_format skip{.skip_empty = true};
+    const text_format grouped{.thousands = ','};
+    const text_format grouped_comma{.decimal_comma = true, .thousands = '.'};
     const std::tuple<std::string_view, text_format, std::vector<double>> cases[] = {
+        // Grouped digits, cut between pieces too.
+        {"1,234.5 2,000\n-1,000,000 12\n", grouped, {1234.5, 2000, -1000000, 12}},
+        {"1.234,5;-2.000.000,25\n", grouped_comma, {1234.5, -2000000.25}},
         {"1,5;2,25\n-0,5\t1e1\n", decimal_comma, {1.5, 2.25, -0.5, 10}},
         {"1,5\n2,25\n", every_field, {1, 5, 2, 25}},
         {"1;2\n3;4", every_field, {1, 2, 3, 4}},
@@ -193,8 +198,8 @@ TEST(TextInput, FormatsTheUserNames) {
     std::string error;
     read_in_pieces("1.234,5", 100, notes, &error, decimal_comma);
     EXPECT_EQ(error,
-              "line 1, column 1: '1.234,5' has a '.', which --decimal-comma does not read; write "
-              "numbers without digit grouping");
+              "line 1, column 1: '1.234,5' has a '.', which --decimal-comma does not read; if it "
+              "groups digits, pass --thousands .");
 }
 
 TEST(TextInput, NotesSpecialValues) {
