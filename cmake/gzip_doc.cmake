@@ -2,8 +2,10 @@
 # or time inside), after checking a man page for groff warnings.
 #   cmake -DSOURCE=FILE -DOUTPUT=FILE.gz [-DMAN_PAGE=ON] -P gzip_doc.cmake
 if(MAN_PAGE)
-    execute_process(COMMAND groff -t -man -ww -z ${SOURCE}
-        RESULT_VARIABLE result ERROR_VARIABLE warnings)
+    # Formatted for a terminal, as man shows it: a table too wide for 80
+    # columns warns only then.
+    execute_process(COMMAND groff -t -man -Tutf8 -ww ${SOURCE}
+        OUTPUT_QUIET RESULT_VARIABLE result ERROR_VARIABLE warnings)
     if(NOT result EQUAL 0 OR warnings)
         message(FATAL_ERROR "${SOURCE}: groff warns:\n${warnings}")
     endif()

@@ -75,6 +75,21 @@ licence (Expat) of the two it offers; its copyright and licences follow.\n\n${fa
 whose copyright and licences follow.\n\n${mingw_licence}")
     file(WRITE ${licence_file} "${licence_text}")
     install(FILES README.md ${licence_file} doc/sumprobe.schema.json DESTINATION .)
+    # The manual pages as text, for a system without man: beside the
+    # programs' folder, where --help says they are.
+    set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+    set(manuals "")
+    foreach(page IN ITEMS sumorder sumprobe)
+        configure_file(doc/${page}.1.in ${doc_dir}/${page}.1 @ONLY)
+        add_custom_command(OUTPUT ${doc_dir}/${page}.txt
+            COMMAND ${CMAKE_COMMAND} -DSOURCE=${doc_dir}/${page}.1 -DOUTPUT=${doc_dir}/${page}.txt
+                -P ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
+            DEPENDS ${doc_dir}/${page}.1 cmake/manual_text.cmake
+            COMMENT "Writing the manual page ${page}(1) as text")
+        list(APPEND manuals ${doc_dir}/${page}.txt)
+    endforeach()
+    add_custom_target(sumorder_docs ALL DEPENDS ${manuals})
+    install(FILES ${manuals} DESTINATION .)
 else()
     # The manual pages and the changelog, checked and gzipped at build time.
     set(doc_dir ${PROJECT_BINARY_DIR}/doc)

@@ -94,6 +94,21 @@ class Archive(unittest.TestCase):
             for page in ("sumorder", "sumprobe"):
                 self.assertTrue(os.path.isfile(self.path("", f"share/man/man1/{page}.1.gz")))
 
+    @unittest.skipUnless(WINDOWS, "man pages on Linux")
+    def test_holds_the_manuals_as_text_where_the_help_says(self):
+        # No man on Windows: each page as text with Windows' line ends, plain
+        # (no overstruck bold), at the top of the zip.
+        for page, heading in (("sumorder", "KEY WAIT"), ("sumprobe", "QUESTIONS")):
+            with open(self.path(f"{page}.txt", ""), "rb") as f:
+                text = f.read()
+            self.assertIn(b"SYNOPSIS\r\n", text)
+            self.assertIn(heading.encode(), text)
+            self.assertNotIn(b"\x08", text)
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+        if RUNNER is not None:
+            short = runner.run(self.path("bin/sumprobe.exe", ""), ["-h"], timeout=60)
+            self.assertIn(b"sumprobe.txt says how each is computed", short.stdout)
+
     @unittest.skipIf(WINDOWS and RUNNER is None, "this machine cannot run the target")
     def test_runs_to_the_report(self):
         runs_to_the_report(self, self.path("bin/sumorder.exe", "bin/sumorder"))

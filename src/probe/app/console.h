@@ -63,6 +63,9 @@ bool is_terminal(std::FILE* stream);
 // Makes a stream that is a terminal show colour codes, where the platform
 // must be asked to; whether it shows them.
 bool enable_colour(std::FILE* stream);
+// The manual as this platform's package holds it: "sumprobe(1)", or the
+// text file at the top of the Windows zip.
+std::string_view manual_name();
 // The keys that end the input at this platform's terminal.
 std::string_view end_of_input_keys();
 // Makes a stream pass bytes unchanged, as binary input and CSV output need.

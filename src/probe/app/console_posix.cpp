@@ -9,6 +9,8 @@ namespace probe {
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+std::string_view manual_name() { return "sumprobe(1)"; }
+
 // A terminal here reads the codes itself; a file or pipe takes them as text.
 bool enable_colour(std::FILE*) { return true; }
 

@@ -10,6 +10,8 @@ namespace probe {
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+std::string_view manual_name() { return "sumprobe.txt"; }
+
 // A console shows the codes once asked to process them; a console too old
 // to be asked shows none. A file or pipe takes them as text.
 bool enable_colour(std::FILE* stream) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/console.h"
 #include "app/options.h"
 
 namespace probe {
@@ -49,28 +50,31 @@ void append_wrapped(std::string& text, std::string_view word) {
 }  // namespace
 
 std::string short_help_text() {
-    return "Usage: sumprobe [OPTION]... [VALUE]...\n"
-           "  or:  sumprobe [OPTION]... FILE\n"
-           "What each order, arithmetic unit and method makes of your values, against\n"
-           "their exact sum.\n"
-           "\n"
-           "Examples:\n"
-           "  sumprobe 1e20 17 -10 130 -1e20      every row against the exact sum\n"
-           "  sumprobe --match 136 1e20 17 -10 130 -1e20\n"
-           "                                      which configurations give 136\n"
-           "\n"
-           "Often used:\n"
-           "  -f FILE         the values from FILE; a FILE alone is read too\n"
-           "  --binary        binary64 values, as numpy's tofile writes them\n"
-           "  --column NAME   one column of a table\n"
-           "  --config LIST   the rows, as ORDER/UNIT/METHOD names\n"
-           "  --match VALUE   which configurations give VALUE\n"
-           "  --trace CONFIG  the sum one addition a line\n"
-           "  --diff A B      two sums side by side, up to where they part\n"
-           "  --json, --csv   for programs\n"
-           "\n"
-           "sumprobe --help lists every option, order, unit, method and tool;\n"
-           "sumprobe(1) says how each is computed.\n";
+    std::string text =
+        "Usage: sumprobe [OPTION]... [VALUE]...\n"
+        "  or:  sumprobe [OPTION]... FILE\n"
+        "What each order, arithmetic unit and method makes of your values, against\n"
+        "their exact sum.\n"
+        "\n"
+        "Examples:\n"
+        "  sumprobe 1e20 17 -10 130 -1e20      every row against the exact sum\n"
+        "  sumprobe --match 136 1e20 17 -10 130 -1e20\n"
+        "                                      which configurations give 136\n"
+        "\n"
+        "Often used:\n"
+        "  -f FILE         the values from FILE; a FILE alone is read too\n"
+        "  --binary        binary64 values, as numpy's tofile writes them\n"
+        "  --column NAME   one column of a table\n"
+        "  --config LIST   the rows, as ORDER/UNIT/METHOD names\n"
+        "  --match VALUE   which configurations give VALUE\n"
+        "  --trace CONFIG  the sum one addition a line\n"
+        "  --diff A B      two sums side by side, up to where they part\n"
+        "  --json, --csv   for programs\n"
+        "\n"
+        "sumprobe --help lists every option, order, unit, method and tool;\n";
+    text += manual_name();
+    text += " says how each is computed.\n";
+    return text;
 }
 
 std::string help_text() {
@@ -141,7 +145,9 @@ std::string help_text() {
         "\n"
         "         the x87 units take recursive only\n"
         "\n"
-        "Which row is my build (sumprobe(1) says how each was checked):\n";
+        "Which row is my build (";
+    text += manual_name();
+    text += " says how each was checked):\n";
     for (const tool_facts& tool : sumprobe::tool_table) {
         std::string line = "  " + std::string(tool.tool);
         line.resize(std::max<std::size_t>(line.size() + 2, 42), ' ');
@@ -153,7 +159,9 @@ std::string help_text() {
         "Exit status: 0 after a report; 1 when --match found no configuration for a\n"
         "value; 2 for bad input, a bad command line, or output that could not be\n"
         "written.\n"
-        "See sumprobe(1) for the report and the default rows.\n";
+        "See ";
+    text += manual_name();
+    text += " for the report and the default rows.\n";
     return text;
 }
 
