@@ -45,10 +45,17 @@ def readme_packages():
 
 
 def readme_plain_build():
-    """The plain build's command as README.md writes it."""
-    found = re.search(r"^\| `plain` \(no preset\) \| `([^`]+)`", readme(), re.M)
-    assert found, "README.md has no plain build row"
-    return found.group(1)
+    """The plain build's command as README.md's install step writes it."""
+    found = re.findall(r"^(cmake -S \. -B build .+)$", readme(), re.M)
+    assert len(found) == 1, f"README.md should have one plain build line, not {found}"
+    return found[0]
+
+
+def readme_install():
+    """The line of README.md's install step that installs the package."""
+    found = re.findall(r"^(apt-get install \./build/packages/.+)$", readme(), re.M)
+    assert len(found) == 1, f"README.md should have one line installing the package, not {found}"
+    return found[0]
 
 
 def listed_packages(build):
@@ -175,7 +182,8 @@ class FirstCommand(unittest.TestCase):
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root: debootstrap, chroot and namespaces")
 class PlainBuild(unittest.TestCase):
-    """The README's plain build, with exactly the packages it lists."""
+    """The README's install step: the plain build with exactly the packages it
+    lists, then the package it makes installed."""
 
     def test_readme_lists_the_plain_build_packages(self):
         self.assertEqual(readme_packages(), listed_packages("plain-build"))
@@ -192,6 +200,13 @@ class PlainBuild(unittest.TestCase):
             made = sorted(os.listdir(os.path.join(root, "src", "build", "packages")))
             self.assertTrue(any(name.endswith("_amd64.deb") for name in made), made)
             self.assertTrue(any(name.endswith("-linux-x64.tar.gz") for name in made), made)
+            # Installed as README.md says: on the PATH, and its page in man.
+            result = in_root(root, f"cd /src && DEBIAN_FRONTEND=noninteractive {readme_install()} -y -qq")
+            self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
+            result = in_root(root, "cd / && sumprobe 1e20 17 -10 130 -1e20 && MANPAGER=cat man sumprobe")
+            self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
+            self.assertIn(b"exact sum    137 = 0x1.12p+7", result.stdout)
+            self.assertRegex(result.stdout, rb"SYNOPSIS\s+sumprobe \[OPTION\]")
         finally:
             shutil.rmtree(root, ignore_errors=True)
         self.assertEqual(left_behind(root), [])
