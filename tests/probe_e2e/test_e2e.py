@@ -78,6 +78,44 @@ class Report(unittest.TestCase):
                 self.assertEqual(report(args, terminal, no_color), plain)
         self.assertEqual(report(["--color"], False, "1"), coloured)
 
+    @unittest.skipUnless(NATIVE, "a pseudo-terminal of this machine")
+    def test_long_work_says_so_on_a_terminal_and_clears_it(self):
+        import pty
+
+        def stderr_at_a_terminal(args, data=None):
+            leader, follower = pty.openpty()
+            with subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=follower) as p:
+                os.close(follower)
+                stdout, _ = p.communicate(data, timeout=120)
+                shown = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 65536)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+            os.close(leader)
+            return p.returncode, stdout, shown
+
+        values = [str(k * 1.1 - 7) for k in range(14)]
+        data = struct.pack("<524288d", *[(-1) ** k * k / 3 for k in range(524288)])
+        for args, data_in, line in [(["--order", "all"] + values, None,
+                                     b"sumprobe: adding 14 values in every order on each unit"),
+                                    (["--binary", "--trace", "given/xmm/recursive", "--worst", "1"],
+                                     data, b"sumprobe: tracing 524288 values")]:
+            with self.subTest(args=args[:2]):
+                status, out, shown = stderr_at_a_terminal(args, data_in)
+                self.assertEqual(status, 0, shown)
+                # Said, then blanked out and the cursor back at the start.
+                self.assertEqual(shown, line + b"\r" + b" " * len(line) + b"\r")
+                self.assertTrue(out)
+        # Short work says nothing.
+        status, _, shown = stderr_at_a_terminal(["--order", "all"] + values[:5])
+        self.assertEqual((status, shown), (0, b""))
+
     def test_the_default_report_fits_80_columns(self):
         # 17-digit results with exponents, subnormals, overflow, NaN and a
         # long list of notes: every line within a terminal's 80 columns.

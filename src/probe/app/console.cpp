@@ -31,6 +31,23 @@ int write_answer(const std::string& text, std::string_view what) {
     return out.finish();
 }
 
+phase_line::phase_line(const std::string& what, bool shown) {
+    if (!shown || !is_terminal(stderr)) return;
+    const std::string line = "sumprobe: " + what;
+    width_ = line.size();
+    clear_on_interrupt(width_);
+    std::fprintf(stderr, "%s", line.c_str());
+    std::fflush(stderr);
+}
+
+void phase_line::end() {
+    if (width_ == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    std::fflush(stderr);
+    clear_on_interrupt(0);
+    width_ = 0;
+}
+
 progress_meter::progress_meter(std::uint64_t total) : total_(total) { show(0); }
 
 progress_meter::~progress_meter() {

@@ -58,6 +58,42 @@ private:
     std::chrono::steady_clock::time_point shown_;
 };
 
+// A line on standard error at a terminal that says what long work is under
+// way after reading, which has no count to show; taken off the terminal
+// when it ends, before the answer is written.
+class phase_line {
+public:
+    // Shown where standard error is a terminal and `shown` is set.
+    phase_line(const std::string& what, bool shown);
+    ~phase_line() { end(); }
+    // Takes it off now: before the first line of an answer.
+    void end();
+    phase_line(const phase_line&) = delete;
+    phase_line& operator=(const phase_line&) = delete;
+
+private:
+    std::size_t width_ = 0;
+};
+
+// A sink that takes a phase line off the terminal before its first write,
+// so that an answer written as it is made starts on a clear line.
+class after_phase : public sink {
+public:
+    after_phase(sink& out, phase_line& line) : out_(out), line_(line) {}
+    void write(std::string_view text) override {
+        line_.end();
+        out_.write(text);
+    }
+
+private:
+    sink& out_;
+    phase_line& line_;
+};
+
+// Whether work on this many values takes long enough to be said: about a
+// second for the report on this project's machine.
+inline constexpr std::size_t long_work_values = std::size_t{1} << 22;
+
 // This platform's.
 bool is_terminal(std::FILE* stream);
 // Makes a stream that is a terminal show colour codes, where the platform

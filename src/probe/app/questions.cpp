@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/console.h"
@@ -43,14 +44,27 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
         return write_answer(out.report(streamed.finish(), notes, colour(opts)), "the report");
     }
     if (const int status = read_all(opts, values, notes)) return status;
-    return write_answer(
-        out.report(sumprobe::analyse_in_place(values, configs), notes, colour(opts)), "the report");
+    std::optional<analysis> done;
+    {
+        const phase_line busy("sorting and summing " + std::to_string(values.size()) +
+                                  " values in " + std::to_string(configs.size()) +
+                                  " configurations",
+                              values.size() >= long_work_values);
+        done = sumprobe::analyse_in_place(values, configs);
+    }
+    return write_answer(out.report(*done, notes, colour(opts)), "the report");
 }
 
 int match(const options& opts, const renderers& out, std::vector<double>& values) {
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;
-    const auto matches = sumprobe::match(opts.matches, values);
+    std::vector<match_result> matches;
+    {
+        const phase_line busy(
+            "searching every configuration over " + std::to_string(values.size()) + " values",
+            values.size() >= long_work_values / 8);
+        matches = sumprobe::match(opts.matches, values);
+    }
     const bool all_matched = std::all_of(matches.begin(), matches.end(),
                                          [](const match_result& m) { return m.matched(); });
     const int status = write_answer(out.match(matches, opts.all), "the answer");
@@ -66,6 +80,10 @@ int every_order(const options& opts, const renderers& out, std::vector<double>& 
     }
     std::vector<unit_orders> units;
     try {
+        // 14 values and more take a second or more.
+        const phase_line busy(
+            "adding " + std::to_string(values.size()) + " values in every order on each unit",
+            values.size() >= 14);
         units = sumprobe::every_order(values);
     } catch (const too_many_states& e) {
         return fail("--order all: the orders of these " + std::to_string(values.size()) +
@@ -89,11 +107,16 @@ int trace(const options& opts, const renderers& out, std::vector<double>& values
     input_notes notes;
     if (const int status = read_all(opts, values, notes)) return status;
     stdout_sink sink("the trace");
+    // Until the first line: --worst looks at every step before it writes.
+    phase_line busy("tracing " + std::to_string(values.size()) + " values",
+                    values.size() >= long_work_values / 8);
+    after_phase traced(sink, busy);
     if (sumprobe::tree_traceable(*opts.trace)) {
-        out.operations(*opts.trace, values, sink);
+        out.operations(*opts.trace, values, traced);
     } else {
-        out.trace(*opts.trace, values, sink, opts.worst);
+        out.trace(*opts.trace, values, traced, opts.worst);
     }
+    busy.end();
     return sink.finish();
 }
 
@@ -102,9 +125,13 @@ int diff(const options& opts, const renderers& out, std::vector<double>& values)
     if (const int status = read_all(opts, values, notes)) return status;
     const auto& [a, b] = *opts.diff;
     stdout_sink sink("the diff");
+    phase_line busy("comparing two sums of " + std::to_string(values.size()) + " values",
+                    values.size() >= long_work_values / 8);
+    after_phase compared(sink, busy);
     // The same order and method on two units part at a step; otherwise the
     // steps differ from the first and the errors are compared.
-    (sumprobe::same_steps(a, b) ? out.diff : out.error_diff)(a, b, values, sink);
+    (sumprobe::same_steps(a, b) ? out.diff : out.error_diff)(a, b, values, compared);
+    busy.end();
     return sink.finish();
 }
 
