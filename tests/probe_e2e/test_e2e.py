@@ -794,6 +794,99 @@ class CsvFiles(unittest.TestCase):
                     self.assertIn(b"--thousands", refused.stderr)
 
 
+class Plot(unittest.TestCase):
+    """--plot's picture: it renders, and its points are the trace's."""
+
+    def plotted(self, directory, args, values):
+        path = os.path.join(directory, "errors.svg")
+        data = os.path.join(directory, "values.txt")
+        with open(data, "w") as f:
+            f.write("\n".join(values) + "\n")
+        result = run(["--plot", path, "-f", data] + args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"spread", result.stdout)  # the report, as without --plot
+        with open(path, "rb") as f:
+            return f.read().decode(), data
+
+    def test_points_are_the_traces_accumulated_errors(self):
+        import csv
+        import io
+        import xml.etree.ElementTree as ET
+        rng = random.Random(11)
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            # Fewer steps than pixel columns, and many more: each column then
+            # keeps its least and greatest error.
+            for count in (300, 5000):
+                values = [repr(rng.uniform(-1, 1) * 10.0 ** rng.randint(-4, 4)) for _ in range(count)]
+                configs = ["given/xmm/recursive", "abs-ascending/x87-64/recursive", "given/xmm/pairwise"]
+                svg, data = self.plotted(directory, ["--config", ",".join(configs + ["given/xmm/kahan"])],
+                                         values)
+                ns = {"s": "http://www.w3.org/2000/svg"}
+                root = ET.fromstring(svg)
+                frame = root.find(".//s:g[@id='plot']", ns)
+                low, high = float(frame.get("data-low")), float(frame.get("data-high"))
+                left, top = float(frame.get("data-left")), float(frame.get("data-top"))
+                width, height = float(frame.get("data-width")), float(frame.get("data-height"))
+                lines = {p.get("data-configuration"): p for p in frame.findall("s:polyline", ns)}
+                self.assertEqual(list(lines), configs)  # Kahan's cannot be traced
+                for config in configs:
+                    with self.subTest(count=count, config=config):
+                        trace = run(["--csv", "--trace", config, "-f", data]).stdout.decode()
+                        errors = [float(r["accumulated"]) for r in csv.DictReader(io.StringIO(trace))]
+                        self.assertEqual(int(lines[config].get("data-steps")), len(errors))
+                        columns = min(len(errors), int(width))
+                        expected = []
+                        for c in range(columns):
+                            chunk = [e for k, e in enumerate(errors) if k * columns // len(errors) == c]
+                            x = left + (c + 0.5) * width / columns
+                            for v in sorted({min(chunk), max(chunk)}):
+                                expected.append((round(x, 2), round(top + height - (v - low) / (high - low) * height, 2)))
+                        points = [tuple(float(n) for n in p.split(","))
+                                  for p in lines[config].get("points").split()]
+                        self.assertEqual(len(points), len(expected))
+                        for got, want in zip(points, expected):
+                            self.assertAlmostEqual(got[0], want[0], delta=0.011)
+                            self.assertAlmostEqual(got[1], want[1], delta=0.011)
+
+    @unittest.skipUnless(shutil.which("rsvg-convert"), "rsvg-convert is not installed (librsvg2-bin)")
+    def test_renders(self):
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            self.plotted(directory, [], SUMORDER_VALUES)
+            png = os.path.join(directory, "errors.png")
+            rendered = subprocess.run(["rsvg-convert", os.path.join(directory, "errors.svg"), "-o", png],
+                                      capture_output=True, timeout=60)
+            self.assertEqual(rendered.returncode, 0, rendered.stderr)
+            self.assertEqual(rendered.stderr, b"")
+            with open(png, "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    @unittest.skipUnless(NATIVE, "the README's picture is this machine's program's")
+    def test_the_readmes_picture_is_what_its_command_draws(self):
+        root = os.path.join(os.path.dirname(__file__), "..", "..")
+        with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+            commands = [line for line in f if "| sumprobe --plot doc/plot.svg" in line]
+        self.assertEqual(len(commands), 1)
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            drawn = os.path.join(directory, "plot.svg")
+            command = commands[0].replace("sumprobe --plot doc/plot.svg",
+                                          " ".join(COMMAND) + " --plot " + drawn)
+            subprocess.run(["bash", "-c", command], check=True, timeout=120)
+            with open(drawn, "rb") as made, open(os.path.join(root, "doc", "plot.svg"), "rb") as shown:
+                self.assertEqual(made.read(), shown.read(), "regenerate doc/plot.svg with the README's command")
+
+    def test_refusals_and_a_file_that_cannot_be_written(self):
+        cases = [(["--plot", "x.svg", "--match", "0"], "--plot draws the report's rows"),
+                 (["--plot", "x.svg", "--config", "given/xmm/kahan"], "--config names none"),
+                 (["--plot", "-"], "--plot writes a file"),
+                 (["--plot", os.path.join(SCRATCH, "no such folder", "x.svg")],
+                  "cannot write the plot '")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(args + SUMORDER_VALUES)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr.decode())
+
+
 @unittest.skipIf(numpy is None, "numpy is not installed for this Python")
 class NumpyFiles(unittest.TestCase):
     """Files as numpy.save and ndarray.tofile write them, read by sumprobe and

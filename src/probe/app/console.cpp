@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/quoted.h"
 #include "output/progress.h"
 
 namespace probe {
@@ -22,6 +23,38 @@ int stdout_sink::finish() {
     if (std::fflush(stdout) != 0 && error_ == 0) error_ = errno;
     if (error_ != 0)
         return fail("cannot write " + std::string(what_) + ": " + std::strerror(error_));
+    return 0;
+}
+
+namespace {
+
+// A file's writes, the first failure kept.
+class file_sink : public sink {
+public:
+    explicit file_sink(std::FILE* file) : file_(file) {}
+    void write(std::string_view text) override {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && error_ == 0)
+            error_ = errno;
+    }
+    int error() const { return error_; }
+
+private:
+    std::FILE* file_;
+    int error_ = 0;
+};
+
+}  // namespace
+
+int write_file(const std::string& path, std::string_view what,
+               const std::function<void(sink&)>& fill) {
+    const std::string named = std::string(what) + " " + quoted(path);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return fail("cannot write " + named + ": " + std::strerror(errno));
+    file_sink out(file);
+    fill(out);
+    int error = out.error();
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error != 0) return fail("cannot write " + named + ": " + std::strerror(error));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ private:
 
 // Writes a whole answer to standard output: 0, or usage_status.
 int write_answer(const std::string& text, std::string_view what);
+
+// Writes what `fill` makes into the file at `path`, replaced: 0, or
+// usage_status after saying why, with `what` and the path.
+int write_file(const std::string& path, std::string_view what,
+               const std::function<void(sink&)>& fill);
 
 // The progress line on standard error, at most four times a second, and
 // taken off the terminal again when reading ends or an interrupt ends the

@@ -200,6 +200,14 @@ result trace(parse_state& s, std::string_view, given_values given) {
     return configuration_of(given[0], s.opts.trace);
 }
 
+result plot(parse_state& s, std::string_view, given_values given) {
+    if (given.empty() || given[0].empty()) return "option '--plot' needs a file name";
+    if (given[0] == "-") return "--plot writes a file; the report goes to standard output";
+    if (s.opts.plot) return "'--plot' given twice";
+    s.opts.plot = std::string(given[0]);
+    return std::nullopt;
+}
+
 result worst(parse_state& s, std::string_view, given_values given) {
     const bool count = !given.empty() && !given[0].empty() && given[0].size() <= 9 &&
                        given[0].find_first_not_of("0123456789") == std::string_view::npos;
@@ -320,6 +328,12 @@ constexpr std::array options_table = {
                  "two traces up to the first step where they part; of two\n"
                  "orders or methods, where each made its largest error",
                  diff},
+    option_entry{"--plot", "", takes::value, "FILE",
+                 "with the report, draw the accumulated error of each traced\n"
+                 "row of --config (else given/xmm/recursive,\n"
+                 "given/x87-64/recursive and given/xmm/pairwise) against the\n"
+                 "step into FILE, an SVG picture",
+                 plot},
     option_entry{"--help", "-h", takes::nothing, "", "show this help and exit; -h a short one",
                  help},
     option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},
@@ -401,6 +415,14 @@ result cross_checks(parse_state& s) {
         return "ask one of --match, --order all, --arrivals, --trace and --diff at a time";
     if (questions == 1 && !opts.configs.empty())
         return "--config chooses the report's rows; it goes alone";
+    if (questions == 1 && opts.plot)
+        return "--plot draws the report's rows; it goes with no question";
+    if (opts.plot && !opts.configs.empty() &&
+        std::none_of(opts.configs.begin(), opts.configs.end(), [](const configuration& c) {
+            return sumprobe::traceable(c) || sumprobe::tree_traceable(c);
+        }))
+        return "--plot draws rows that can be traced (recursive, pairwise, lanes:K, the compiled "
+               "loops); --config names none";
     if (opts.worst != 0 && !opts.trace) return "--worst chooses the steps of a --trace";
     if (opts.all && opts.matches.empty()) return "--all lists the whole answer of --match";
     if (s.csv && s.json) return "--csv and --json: one format at a time";

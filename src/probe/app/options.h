@@ -42,7 +42,8 @@ struct options {
     std::optional<configuration> trace;     // --trace
     std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors
     std::optional<std::pair<configuration, configuration>> diff;  // --diff
-    std::vector<std::string_view> values;                         // value arguments, as text
+    std::optional<std::string> plot;       // --plot FILE: the report's traced rows drawn, as SVG
+    std::vector<std::string_view> values;  // value arguments, as text
 };
 
 struct parsed_options {

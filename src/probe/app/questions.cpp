@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/console.h"
 #include "app/values.h"
+#include "output/plot.h"
 
 namespace probe::questions {
 namespace {
@@ -17,6 +19,24 @@ bool colour(const options& opts) {
     const bool wanted = colour_wanted(opts.colour, is_terminal(stdout), std::getenv("NO_COLOR"),
                                       std::getenv("TERM"));
     return wanted && enable_colour(stdout);
+}
+
+// The rows a plot draws: those of --config that can be traced, else the
+// sums most people meet: a loop on SSE2 and on the 32-bit x87, and NumPy's.
+std::vector<configuration> plotted(const std::vector<configuration>& chosen) {
+    if (chosen.empty()) {
+        std::vector<configuration> drawn;
+        for (const std::string_view name :
+             {"given/xmm/recursive", "given/x87-64/recursive", "given/xmm/pairwise"})
+            drawn.push_back(*sumprobe::parse_configuration(name).config);
+        return drawn;
+    }
+    std::vector<configuration> drawn;
+    std::copy_if(chosen.begin(), chosen.end(), std::back_inserter(drawn),
+                 [](const configuration& c) {
+                     return sumprobe::traceable(c) || sumprobe::tree_traceable(c);
+                 });
+    return drawn;
 }
 
 // The values, all of them held, or the status of why not after saying it.
@@ -31,7 +51,8 @@ int read_all(const options& opts, std::vector<double>& values, input_notes& note
 int report(const options& opts, const renderers& out, std::vector<double>& values) {
     input_notes notes;
     const auto configs = opts.configs.empty() ? sumprobe::default_configurations() : opts.configs;
-    if (opts.values.empty() && sumprobe::streams(configs)) {
+    // A plot walks the values again after the report: they are held.
+    if (opts.values.empty() && sumprobe::streams(configs) && !opts.plot) {
         // Rows of the given order alone: the values stream, in constant memory.
         sumprobe::streamed_analysis streamed(configs);
         const auto drain = [&](std::vector<double>& read) {
@@ -44,6 +65,9 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
         return write_answer(out.report(streamed.finish(), notes, colour(opts)), "the report");
     }
     if (const int status = read_all(opts, values, notes)) return status;
+    // The analysis rearranges the values; the plot needs them as given.
+    std::vector<double> given;
+    if (opts.plot) given = values;
     std::optional<analysis> done;
     {
         const phase_line busy("sorting and summing " + std::to_string(values.size()) +
@@ -52,7 +76,17 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
                               values.size() >= long_work_values);
         done = sumprobe::analyse_in_place(values, configs);
     }
-    return write_answer(out.report(*done, notes, colour(opts)), "the report");
+    // The report, then the picture: both are said where they fail.
+    const int status = write_answer(out.report(*done, notes, colour(opts)), "the report");
+    if (!opts.plot) return status;
+    const std::vector<configuration> drawn = plotted(opts.configs);
+    const int plot_status = write_file(*opts.plot, "the plot", [&](sink& file) {
+        const phase_line busy("drawing " + std::to_string(drawn.size()) + " sums of " +
+                                  std::to_string(given.size()) + " values",
+                              given.size() >= long_work_values / 8);
+        write_plot_svg(drawn, given, file);
+    });
+    return status != 0 ? status : plot_status;
 }
 
 int match(const options& opts, const renderers& out, std::vector<double>& values) {
