@@ -1,6 +1,7 @@
 #include "app/questions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -25,10 +26,12 @@ bool colour(const options& opts) {
 // sums most people meet: a loop on SSE2 and on the 32-bit x87, and NumPy's.
 std::vector<configuration> plotted(const std::vector<configuration>& chosen) {
     if (chosen.empty()) {
-        std::vector<configuration> drawn;
-        for (const std::string_view name :
-             {"given/xmm/recursive", "given/x87-64/recursive", "given/xmm/pairwise"})
-            drawn.push_back(*sumprobe::parse_configuration(name).config);
+        constexpr std::array<std::string_view, 3> names = {
+            "given/xmm/recursive", "given/x87-64/recursive", "given/xmm/pairwise"};
+        std::vector<configuration> drawn(names.size());
+        std::transform(names.begin(), names.end(), drawn.begin(), [](std::string_view name) {
+            return *sumprobe::parse_configuration(name).config;
+        });
         return drawn;
     }
     std::vector<configuration> drawn;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/operation_trace.h"
 #include "core/trace.h"
@@ -102,6 +105,42 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
+using attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
+
+void append_attributes(std::string& svg, attributes list) {
+    for (const auto& [name, value] : list) {
+        svg += ' ';
+        svg += name;
+        svg += "=\"";
+        svg += escaped(value);
+        svg += '"';
+    }
+}
+
+// <name a="v" ...>, left open for what goes inside.
+void open_element(std::string& svg, std::string_view name, attributes list) {
+    svg += '<';
+    svg += name;
+    append_attributes(svg, list);
+    svg += ">\n";
+}
+
+// <name a="v" .../>, or with `text` inside.
+void element(std::string& svg, std::string_view name, attributes list, std::string_view text = {}) {
+    svg += '<';
+    svg += name;
+    append_attributes(svg, list);
+    if (text.empty()) {
+        svg += "/>\n";
+        return;
+    }
+    svg += '>';
+    svg += escaped(std::string(text));
+    svg += "</";
+    svg += name;
+    svg += ">\n";
+}
+
 }  // namespace
 
 void write_plot_svg(const std::vector<configuration>& configs, std::span<const double> values,
@@ -123,82 +162,125 @@ void write_plot_svg(const std::vector<configuration>& configs, std::span<const d
         high += 1;
     }
     const auto y_of = [&](double v) {
-        return plot_top + plot_height - (v - low) / (high - low) * plot_height;
+        return fixed(plot_top + plot_height - (v - low) / (high - low) * plot_height);
     };
-    const int width = plot_left + plot_width + 24;
-    const int height = plot_top + plot_height + 64 + 18 * static_cast<int>(all.size());
+    const auto dashed = [](std::size_t i) {
+        return i >= std::size(palette) ? std::string("6 3") : std::string("none");
+    };
+    const std::string width = std::to_string(plot_left + plot_width + 24);
+    const std::string height =
+        std::to_string(plot_top + plot_height + 64 + 18 * static_cast<int>(all.size()));
+    const std::string left = std::to_string(plot_left);
+    const std::string right = std::to_string(plot_left + plot_width);
+    const std::string bottom = std::to_string(plot_top + plot_height);
 
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-           "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
-           " " + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    svg += "<text x=\"" + std::to_string(plot_left) +
-           "\" y=\"24\" font-size=\"14\">accumulated error at each step, " +
-           std::to_string(values.size()) + (values.size() == 1 ? " value" : " values") +
-           "</text>\n";
+    open_element(svg, "svg",
+                 {{"xmlns", "http://www.w3.org/2000/svg"},
+                  {"width", width},
+                  {"height", height},
+                  {"viewBox", "0 0 " + width + " " + height},
+                  {"font-family", "sans-serif"},
+                  {"font-size", "12"}});
+    element(svg, "rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "white"}});
+    std::string title = "accumulated error at each step, ";
+    title += std::to_string(values.size());
+    title += values.size() == 1 ? " value" : " values";
+    element(svg, "text", {{"x", left}, {"y", "24"}, {"font-size", "14"}}, title);
     // The data's frame, for a program that reads the picture back.
-    svg += "<g id=\"plot\" data-low=\"" + number(low, 17) + "\" data-high=\"" + number(high, 17) +
-           "\" data-left=\"" + std::to_string(plot_left) + "\" data-top=\"" +
-           std::to_string(plot_top) + "\" data-width=\"" + std::to_string(plot_width) +
-           "\" data-height=\"" + std::to_string(plot_height) + "\">\n";
-    svg += "<rect x=\"" + std::to_string(plot_left) + "\" y=\"" + std::to_string(plot_top) +
-           "\" width=\"" + std::to_string(plot_width) + "\" height=\"" +
-           std::to_string(plot_height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+    open_element(svg, "g",
+                 {{"id", "plot"},
+                  {"data-low", number(low, 17)},
+                  {"data-high", number(high, 17)},
+                  {"data-left", left},
+                  {"data-top", std::to_string(plot_top)},
+                  {"data-width", std::to_string(plot_width)},
+                  {"data-height", std::to_string(plot_height)}});
+    element(svg, "rect",
+            {{"x", left},
+             {"y", std::to_string(plot_top)},
+             {"width", std::to_string(plot_width)},
+             {"height", std::to_string(plot_height)},
+             {"fill", "none"},
+             {"stroke", "#444"}});
     // Five levels of error, and 0 where it is in the range.
     for (int k = 0; k <= 4; ++k) {
         const double v = low + (high - low) * k / 4;
-        const std::string y = fixed(y_of(v));
-        svg += "<line x1=\"" + std::to_string(plot_left - 4) + "\" x2=\"" +
-               std::to_string(plot_left) + "\" y1=\"" + y + "\" y2=\"" + y +
-               "\" stroke=\"#444\"/>\n";
-        svg += "<text x=\"" + std::to_string(plot_left - 6) + "\" y=\"" + y +
-               "\" dy=\"4\" text-anchor=\"end\">" + number(v, 3) + "</text>\n";
+        const std::string y = y_of(v);
+        element(svg, "line",
+                {{"x1", std::to_string(plot_left - 4)},
+                 {"x2", left},
+                 {"y1", y},
+                 {"y2", y},
+                 {"stroke", "#444"}});
+        element(
+            svg, "text",
+            {{"x", std::to_string(plot_left - 6)}, {"y", y}, {"dy", "4"}, {"text-anchor", "end"}},
+            number(v, 3));
     }
     if (low < 0 && high > 0) {
-        const std::string y = fixed(y_of(0));
-        svg += "<line x1=\"" + std::to_string(plot_left) + "\" x2=\"" +
-               std::to_string(plot_left + plot_width) + "\" y1=\"" + y + "\" y2=\"" + y +
-               "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n";
+        const std::string y = y_of(0);
+        element(svg, "line",
+                {{"x1", left},
+                 {"x2", right},
+                 {"y1", y},
+                 {"y2", y},
+                 {"stroke", "#999"},
+                 {"stroke-dasharray", "4 3"}});
     }
     const std::size_t steps = all.empty() ? 0 : all.front().steps;
-    for (int k = 0; k <= 4; ++k) {
-        const std::string x = fixed(plot_left + plot_width * k / 4.0);
-        svg += "<text x=\"" + x + "\" y=\"" + std::to_string(plot_top + plot_height + 16) +
-               "\" text-anchor=\"middle\">" + std::to_string(steps * k / 4) + "</text>\n";
+    for (std::size_t k = 0; k <= 4; ++k) {
+        element(svg, "text",
+                {{"x", fixed(plot_left + plot_width * static_cast<double>(k) / 4)},
+                 {"y", std::to_string(plot_top + plot_height + 16)},
+                 {"text-anchor", "middle"}},
+                std::to_string(steps * k / 4));
     }
-    svg += "<text x=\"" + std::to_string(plot_left + plot_width / 2) + "\" y=\"" +
-           std::to_string(plot_top + plot_height + 34) + "\" text-anchor=\"middle\">step</text>\n";
+    element(svg, "text",
+            {{"x", std::to_string(plot_left + plot_width / 2)},
+             {"y", std::to_string(plot_top + plot_height + 34)},
+             {"text-anchor", "middle"}},
+            "step");
     for (std::size_t i = 0; i < all.size(); ++i) {
         const series& s = all[i];
-        const std::string colour = palette[i % std::size(palette)];
-        const std::string dash =
-            i >= std::size(palette) ? " stroke-dasharray=\"6 3\"" : std::string();
         std::string points;
         const double step = static_cast<double>(plot_width) / static_cast<double>(s.columns.size());
         for (std::size_t c = 0; c < s.columns.size(); ++c) {
             if (s.columns[c].empty()) continue;
             const std::string x = fixed(plot_left + (static_cast<double>(c) + 0.5) * step);
-            points += x + "," + fixed(y_of(s.columns[c].low)) + " ";
-            if (s.columns[c].high != s.columns[c].low)
-                points += x + "," + fixed(y_of(s.columns[c].high)) + " ";
+            const auto point = [&](double v) {
+                points += x;
+                points += ',';
+                points += y_of(v);
+                points += ' ';
+            };
+            point(s.columns[c].low);
+            if (s.columns[c].high != s.columns[c].low) point(s.columns[c].high);
         }
         if (!points.empty()) points.pop_back();
-        svg += "<polyline data-configuration=\"" + escaped(s.name) + "\" data-steps=\"" +
-               std::to_string(s.steps) + "\" fill=\"none\" stroke=\"" + colour +
-               "\" stroke-width=\"1.5\"" + dash + " points=\"" + points + "\"/>\n";
+        element(svg, "polyline",
+                {{"data-configuration", s.name},
+                 {"data-steps", std::to_string(s.steps)},
+                 {"fill", "none"},
+                 {"stroke", palette[i % std::size(palette)]},
+                 {"stroke-width", "1.5"},
+                 {"stroke-dasharray", dashed(i)},
+                 {"points", points}});
     }
     svg += "</g>\n";
     // The legend, under the axis.
     for (std::size_t i = 0; i < all.size(); ++i) {
         const int y = plot_top + plot_height + 56 + 18 * static_cast<int>(i);
-        svg += "<line x1=\"" + std::to_string(plot_left) + "\" x2=\"" +
-               std::to_string(plot_left + 24) + "\" y1=\"" + std::to_string(y - 4) + "\" y2=\"" +
-               std::to_string(y - 4) + "\" stroke=\"" + palette[i % std::size(palette)] +
-               "\" stroke-width=\"2\"" +
-               (i >= std::size(palette) ? " stroke-dasharray=\"6 3\"" : "") + "/>\n";
-        svg += "<text x=\"" + std::to_string(plot_left + 32) + "\" y=\"" + std::to_string(y) +
-               "\">" + escaped(all[i].name) + "</text>\n";
+        element(svg, "line",
+                {{"x1", left},
+                 {"x2", std::to_string(plot_left + 24)},
+                 {"y1", std::to_string(y - 4)},
+                 {"y2", std::to_string(y - 4)},
+                 {"stroke", palette[i % std::size(palette)]},
+                 {"stroke-width", "2"},
+                 {"stroke-dasharray", dashed(i)}});
+        element(svg, "text", {{"x", std::to_string(plot_left + 32)}, {"y", std::to_string(y)}},
+                all[i].name);
     }
     svg += "</svg>\n";
     out.write(svg);

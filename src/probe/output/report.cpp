@@ -1,5 +1,6 @@
 #include "output/report.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -62,13 +63,14 @@ struct folded_rows {
 };
 
 void count_folded(std::vector<folded_rows>& folded, unit_kind unit, unit_kind as) {
-    for (folded_rows& f : folded) {
-        if (f.unit == unit && f.as == as) {
-            ++f.count;
-            return;
-        }
+    const auto same = std::find_if(folded.begin(), folded.end(), [&](const folded_rows& f) {
+        return f.unit == unit && f.as == as;
+    });
+    if (same != folded.end()) {
+        ++same->count;
+    } else {
+        folded.push_back({unit, as, 1});
     }
-    folded.push_back({unit, as, 1});
 }
 
 std::string scaled_text(const scaled& x) { return scaled_to_text(x.d, x.scale); }
@@ -138,10 +140,10 @@ std::string text_report(const analysis& a, const input_notes& notes, bool colour
     const auto folds = [&](const row& r) -> std::optional<configuration> {
         const std::optional<configuration> same = same_result_as(r.config, a.magnitudes);
         if (!same) return std::nullopt;
-        for (const row& other : a.rows) {
-            if (other.config == *same && same_bits(other.result, r.result)) return same;
-        }
-        return std::nullopt;
+        const bool there = std::any_of(a.rows.begin(), a.rows.end(), [&](const row& other) {
+            return other.config == *same && same_bits(other.result, r.result);
+        });
+        return there ? same : std::nullopt;
     };
 
     // Each row's own measures; the hex and relative error belong to the

@@ -132,7 +132,8 @@ TEST(CommandLine, ColourWhereItIsWanted) {
     for (const colour_case& c : cases) {
         EXPECT_EQ(colour_wanted(c.choice, c.terminal, c.no_color, c.term), c.wanted)
             << static_cast<int>(c.choice) << " " << c.terminal << " "
-            << (c.no_color ? c.no_color : "unset") << " " << (c.term ? c.term : "unset");
+            << (c.no_color != nullptr ? c.no_color : "unset") << " "
+            << (c.term != nullptr ? c.term : "unset");
     }
     const std::vector<std::string_view> bare = {"--color", "1"};
     EXPECT_EQ(parse_options(bare).opts->colour, colour_choice::always);
