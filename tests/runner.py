@@ -15,6 +15,9 @@ import subprocess
 RUNNER = shlex.split(os.environ.get("SUMORDER_RUNNER", ""))
 # Wine and the emulated machine run the program on a machine of their own.
 NATIVE = not RUNNER
+# The emulated machine sees this machine's files read-only: a program run
+# there reads them and cannot write them.
+WRITES_FILES = not any("guest-run" in part for part in RUNNER)
 
 
 def command(program, args=()):

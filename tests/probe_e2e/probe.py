@@ -26,6 +26,7 @@ PROGRAM = os.environ["SUMORDER_PROBE"]
 COMMAND = runner.command(PROGRAM)
 ALL_PEERS = os.environ.get("SUMORDER_PEERS", "all") == "all"
 NATIVE = runner.NATIVE
+WRITES_FILES = runner.WRITES_FILES
 SUMORDER_VALUES = ["1e20", "17", "-10", "130", "-1e20"]
 SCRATCH = os.environ.get("SUMORDER_SCRATCH")
 

@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from probe import (COMMAND, NATIVE, SCRATCH, SUMORDER_VALUES, as_float, load_json, numpy, run, run_binary,
-                   wide_values)
+from probe import (COMMAND, NATIVE, SCRATCH, SUMORDER_VALUES, WRITES_FILES, as_float, load_json, numpy, run,
+                   run_binary, wide_values)
 
 class Report(unittest.TestCase):
     def test_sumorder_values(self):
@@ -808,6 +808,7 @@ class Plot(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read().decode(), data
 
+    @unittest.skipUnless(WRITES_FILES, "the emulated machine cannot write this machine's files")
     def test_points_are_the_traces_accumulated_errors(self):
         import csv
         import io
@@ -849,6 +850,7 @@ class Plot(unittest.TestCase):
                             self.assertAlmostEqual(got[1], want[1], delta=0.011)
 
     @unittest.skipUnless(shutil.which("rsvg-convert"), "rsvg-convert is not installed (librsvg2-bin)")
+    @unittest.skipUnless(WRITES_FILES, "the emulated machine cannot write this machine's files")
     def test_renders(self):
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
             self.plotted(directory, [], SUMORDER_VALUES)
