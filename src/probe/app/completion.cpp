@@ -140,7 +140,7 @@ std::string bash_script() {
 }
 
 // Text inside one of _arguments' single-quoted specs: its own quote, and
-// the brackets and colons that end a part of the spec, escaped.
+// the brackets and colons that end a field of an option's description, escaped.
 std::string zsh_spec_text(std::string_view text) {
     std::string out;
     for (const char c : text) {
