@@ -60,8 +60,11 @@ std::size_t walk(const configuration& config, std::span<const double> values, Ea
 series measured(const configuration& config, std::span<const double> values) {
     series s;
     s.name = name_of(config);
-    // Counted first: the steps of a tree method are its operations.
-    s.steps = walk(config, values, [](std::size_t, bool, const wide_integer&) {});
+    // A loop takes a step a value; a tree method's operations are counted
+    // first, by a walk of their own.
+    s.steps = tree_traceable(config)
+                  ? walk(config, values, [](std::size_t, bool, const wide_integer&) {})
+                  : values.size();
     const std::size_t count = std::min<std::size_t>(s.steps, plot_width);
     s.columns.resize(count);
     walk(config, values, [&](std::size_t k, bool has, const wide_integer& e) {
