@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/evaluate.h"
+#include "core/exact_state.h"
 #include "core/exact_sum.h"
 #include "core/orders.h"
 #include "core/printed.h"
@@ -43,6 +44,16 @@ std::optional<std::string> read_text(std::string_view text, const input_request&
 }
 
 double exact_sum(std::span<const double> values) { return probe::exact_sum(values); }
+
+std::string save_state(const exact_accumulator& sum) {
+    return probe::save_exact_state(sum.parts());
+}
+
+std::optional<exact_accumulator> load_state(std::string_view bytes, std::string& why) {
+    const std::optional<probe::exact_parts> parts = probe::load_exact_state(bytes, why);
+    if (!parts) return std::nullopt;
+    return exact_accumulator(*parts);
+}
 
 double sum(std::span<const double> values, const configuration& config) {
     std::vector<double> arranged(values.begin(), values.end());

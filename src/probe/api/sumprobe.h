@@ -18,6 +18,8 @@
 #include "core/analysis.h"
 #include "core/configuration.h"
 #include "core/error_comparison.h"
+#include "core/exact_state.h"
+#include "core/exact_sum.h"
 #include "core/match.h"
 #include "core/measures.h"
 #include "core/operation_trace.h"
@@ -90,6 +92,15 @@ std::optional<std::string> read_text(std::string_view text, const input_request&
 // The correctly rounded sum of the values. The decimal sum of the numbers
 // as written, where they were decimal text, is the notes' (notes.decimal).
 double exact_sum(std::span<const double> values);
+
+// The same a chunk at a time: add() each chunk, merge() accumulators of
+// consecutive chunks (threads', processes', machines'), result() once. An
+// accumulator saved as bytes travels between processes; bytes of another
+// version or damaged ones are refused with the reason.
+using probe::exact_accumulator;
+using probe::exact_state_version;
+std::string save_state(const exact_accumulator& sum);
+std::optional<exact_accumulator> load_state(std::string_view bytes, std::string& why);
 
 // What one configuration gives: the values arranged in its order and summed
 // on its unit by its method.

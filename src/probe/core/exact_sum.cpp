@@ -152,17 +152,52 @@ double exact_accumulator::special_result() const {
                           : -std::numeric_limits<double>::infinity();
 }
 
-double exact_accumulator::result() const {
-    if (nan_ || plus_infinity_ || minus_infinity_) return special_result();
-    wide_integer wide = wide_;
-    wide.add_shifted(positive_small_, 52, true);
-    wide.add_shifted(negative_small_, 52, false);
+exact_accumulator::exact_accumulator(const exact_parts& parts)
+    : exact_accumulator(parts.magnitudes) {
+    wide_ = parts.sum;
+    count_ = parts.count;
+    minus_zeros_ = parts.minus_zeros;
+    nan_ = parts.nan;
+    nan_bits_ = parts.nan_bits;
+    plus_infinity_ = parts.plus_infinity;
+    minus_infinity_ = parts.minus_infinity;
+}
+
+exact_parts exact_accumulator::parts() const {
+    exact_parts p;
+    p.magnitudes = magnitudes_;
+    p.sum = wide_;
+    p.sum.add_shifted(positive_small_, 52, true);
+    p.sum.add_shifted(negative_small_, 52, false);
     const bucket_array& buckets = *buckets_;
     for (unsigned b = 0; b < bucket_count; ++b) {
         if (buckets[b] != 0 && exponent_of(b) != special_exponent)
-            wide.add_shifted(buckets[b], scale_of(b), b >= 0x800);
+            p.sum.add_shifted(buckets[b], scale_of(b), b >= 0x800);
     }
-    const double sum = round_to_binary64(wide);
+    p.count = count_;
+    p.minus_zeros = minus_zeros_;
+    p.nan = nan_;
+    p.nan_bits = nan_bits_;
+    p.plus_infinity = plus_infinity_;
+    p.minus_infinity = minus_infinity_;
+    return p;
+}
+
+void exact_accumulator::merge(const exact_accumulator& later) {
+    const exact_parts p = later.parts();
+    wide_.add(p.sum);
+    count_ += p.count;
+    minus_zeros_ += p.minus_zeros;
+    if (!nan_ && p.nan) nan_bits_ = p.nan_bits;
+    nan_ = nan_ || p.nan;
+    plus_infinity_ = plus_infinity_ || p.plus_infinity;
+    minus_infinity_ = minus_infinity_ || p.minus_infinity;
+}
+
+double exact_accumulator::result() const {
+    if (nan_ || plus_infinity_ || minus_infinity_) return special_result();
+    exact_parts p = parts();
+    const double sum = round_to_binary64(p.sum);
     if (sum == 0.0 && !magnitudes_ && count_ > 0 && minus_zeros_ == count_) return -0.0;
     return sum;
 }

@@ -32,14 +32,35 @@
 
 namespace probe {
 
+// What an accumulator holds, its buckets folded into one integer: the
+// form in which two of them merge and one is kept or sent (exact_state.h).
+struct exact_parts {
+    bool magnitudes = false;
+    wide_integer sum;  // every finite value, exactly, in units of 2^-1074
+    std::uint64_t count = 0;
+    std::uint64_t minus_zeros = 0;
+    bool nan = false;
+    std::uint64_t nan_bits = 0;  // the first NaN, quieted
+    bool plus_infinity = false;
+    bool minus_infinity = false;
+    bool operator==(const exact_parts&) const = default;
+};
+
 // The buckets and what they cannot hold, taking the values a piece at a
 // time: a stream needs no more memory than this. The result does not
-// depend on where the pieces are cut.
+// depend on where the pieces are cut, nor on how accumulators of
+// consecutive pieces are merged.
 class exact_accumulator {
 public:
     // Of the values, or of their magnitudes.
     explicit exact_accumulator(bool magnitudes);
+    explicit exact_accumulator(const exact_parts& parts);
     void add(std::span<const double> values);
+    // Adds what `later` took, as if its values had come after these: the
+    // first NaN stays this one's where both saw one.
+    void merge(const exact_accumulator& later);
+    exact_parts parts() const;
+    bool magnitudes() const { return magnitudes_; }
     double result() const;
 
 private:

@@ -37,6 +37,15 @@ public:
 
     static constexpr int words = 35;
     using word_index = std::size_t;
+    using word_array = std::array<std::uint64_t, words>;
+
+    // Its two's complement words, least significant first: how it is kept.
+    const word_array& all_words() const { return words_; }
+    static wide_integer of_words(const word_array& w) {
+        wide_integer out;
+        out.words_ = w;
+        return out;
+    }
 
     // Adds or subtracts value * 2^position.
     void add_shifted(std::uint64_t value, int position, bool negative) {
@@ -130,7 +139,7 @@ private:
         }
     }
 
-    std::array<std::uint64_t, words> words_{};
+    word_array words_{};
 };
 
 }  // namespace probe

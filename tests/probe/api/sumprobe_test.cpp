@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,22 @@ TEST(Library, SumsAndMeasuresEachConfiguration) {
     const sumprobe::analysis s = streamed.finish();
     EXPECT_EQ(s.rows[0].result, 0);
     EXPECT_EQ(s.rows[1].result, 136);
+}
+
+// Two processes' chunks, the second's state passed as bytes.
+TEST(Library, MergesChunksSummedApart) {
+    sumprobe::exact_accumulator first(false);
+    sumprobe::exact_accumulator second(false);
+    first.add(std::span(sumorder_values).first(2));
+    second.add(std::span(sumorder_values).subspan(2));
+    std::string why;
+    std::optional<sumprobe::exact_accumulator> sent =
+        sumprobe::load_state(sumprobe::save_state(second), why);
+    ASSERT_TRUE(sent) << why;
+    first.merge(*sent);
+    EXPECT_EQ(first.result(), 137);
+    EXPECT_FALSE(sumprobe::load_state("137", why));
+    EXPECT_EQ(why, "is not a saved exact sum");
 }
 
 TEST(Library, AnswersWhichConfigurationAndEveryOrder) {

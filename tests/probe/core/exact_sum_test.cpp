@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bits.h"
+#include "core/exact_state.h"
 #include "core/exact_sum.h"
 
 namespace {
@@ -91,6 +93,25 @@ TEST_P(ExactSum, IsOddInItsValues) {
         EXPECT_TRUE(std::isnan(probe::exact_sum(negated)));
     } else {
         EXPECT_EQ(probe::exact_sum(negated), -sum);
+    }
+}
+
+// Chunks summed apart, on other machines say, merge into the same bits,
+// the state passing through its saved form as it would between processes.
+TEST_P(ExactSum, MergedFromChunksCutAnywhere) {
+    const std::vector<double>& values = GetParam().values;
+    const std::size_t n = values.size();
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, n / 2, n - 1, n}) {
+        if (cut > n) continue;
+        probe::exact_accumulator first(false);
+        probe::exact_accumulator second(false);
+        first.add(std::span(values).first(cut));
+        second.add(std::span(values).subspan(cut));
+        std::string why;
+        const auto sent = probe::load_exact_state(probe::save_exact_state(second.parts()), why);
+        ASSERT_TRUE(sent.has_value()) << why;
+        first.merge(probe::exact_accumulator(*sent));
+        EXPECT_EQ(of(first.result()), GetParam().sum) << "cut at " << cut;
     }
 }
 
