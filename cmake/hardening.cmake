@@ -9,7 +9,11 @@ if(WIN32)
 else()
     set(optimized $<NOT:$<CONFIG:Debug>>)
     target_compile_options(sumorder_hardening INTERFACE
-        -fPIE -fstack-protector-strong
+        # Position-independent code for an executable, or for a shared object
+        # (the Python module) in a library that sets POSITION_INDEPENDENT_CODE;
+        # calls within it are not made interposable.
+        $<IF:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>,-fPIC;-fno-semantic-interposition,-fPIE>
+        -fstack-protector-strong
         $<${optimized}:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
     # A target with SUMORDER_STATIC_PIE set links libc in as well (the
     # benchmark's static variant; nothing shipped).

@@ -54,6 +54,8 @@ using probe::partition_table;
 // The tools people sum with, and the row that gives each one's sum.
 using probe::tool_table;
 using probe::tools_of;
+// The units, and each one's facts: its name, its precision.
+using probe::facts_of;
 using probe::unit_table;
 
 // Reading. The notes count what reading noticed (values rounded on input,
@@ -108,6 +110,7 @@ double sum(std::span<const double> values, const configuration& config);
 
 // Each configuration's result with its measures (analysis.h, measures.h).
 using probe::analysis;
+using probe::condition_number;
 using probe::measures;
 using probe::row;
 using probe::scaled;
@@ -156,6 +159,7 @@ arrivals every_arrival(std::span<const double> values, const configuration& conf
 // step (error_comparison.h).
 using probe::compare_errors;
 using probe::error_comparison;
+using probe::error_summary;
 using probe::first_difference;
 using probe::operation_step;
 using probe::trace_operations;

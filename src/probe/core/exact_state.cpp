@@ -1,5 +1,6 @@
 #include "core/exact_state.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,9 @@ namespace probe {
 namespace {
 
 constexpr std::string_view magic = "sumprobe exact\n";
-constexpr std::size_t hash_offset = magic.size() + 2 + 1 + 3 * 8 + wide_integer::words * 8;
+constexpr std::size_t word_bytes = 8;
+constexpr std::size_t hash_offset =
+    magic.size() + 2 + 1 + 3 * word_bytes + std::size_t{wide_integer::words} * word_bytes;
 constexpr std::size_t state_size = hash_offset + 8;
 
 constexpr unsigned flag_magnitudes = 1;
@@ -88,7 +91,7 @@ std::optional<exact_parts> load_exact_state(std::string_view bytes, std::string&
     parts.minus_zeros = get(bytes, at, 8);
     parts.nan_bits = get(bytes, at, 8);
     wide_integer::word_array words{};
-    for (std::uint64_t& w : words) w = get(bytes, at, 8);
+    std::generate(words.begin(), words.end(), [&] { return get(bytes, at, 8); });
     parts.sum = wide_integer::of_words(words);
     // What no accumulator can hold, though the hash agrees.
     const bool nan_bits_right =

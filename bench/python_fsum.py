@@ -1,0 +1,111 @@
+"""sumprobe's Python module against NumPy, math.fsum and Dask, in one run:
+ratios of medians of interleaved repetitions, with the range of each
+round's ratio; CPU time of this process for the in-memory sums, wall time
+for the Dask cluster's.
+
+    PYTHONPATH=build/linux-x64/src/python /usr/bin/python3 bench/python_fsum.py [REPETITIONS]
+
+Prints a Markdown table headed by the machine, the date and the commit.
+"""
+
+import math
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import sumprobe
+
+COUNT = 10_000_000
+
+
+def machine():
+    model = platform.processor()
+    try:
+        with open("/proc/cpuinfo") as info:
+            model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{model}, {os.cpu_count()} cores"
+
+
+def commit():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = subprocess.run(["git", "-C", here, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+    return out.stdout.strip() or "unknown"
+
+
+def cpu(call):
+    start = time.process_time()
+    call()
+    return time.process_time() - start
+
+
+def wall(call):
+    start = time.perf_counter()
+    call()
+    return time.perf_counter() - start
+
+
+def compare(rows, what, ours, theirs, against, repetitions, clock=cpu):
+    """Times ours and theirs taking turns; a row of the median ratio."""
+    mine, peer = [], []
+    for _ in range(repetitions):
+        mine.append(clock(ours))
+        peer.append(clock(theirs))
+    ratios = [m / p for m, p in zip(mine, peer)]
+    rows.append((what, against, statistics.median(mine) / statistics.median(peer), min(ratios), max(ratios)))
+
+
+def main():
+    repetitions = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+    rng = np.random.default_rng(20261218)
+    a = rng.standard_normal(COUNT) * 10.0 ** rng.integers(-8, 9, COUNT)
+    wide = rng.standard_normal(2 * COUNT)
+    strided = wide[::2]
+    square = np.asfortranarray(rng.standard_normal((3163, 3163)))
+    as_list = a.tolist()
+    rows = []
+    compare(rows, "`fsum` of 10^7 float64, exponents over ±8 decades", lambda: sumprobe.fsum(a),
+            lambda: np.sum(a), "`numpy.sum`", repetitions)
+    compare(rows, "`fsum` of a strided view, 10^7 of 2·10^7", lambda: sumprobe.fsum(strided),
+            lambda: np.sum(strided), "`numpy.sum`", repetitions)
+    compare(rows, "`fsum` of a Fortran 3163×3163 array", lambda: sumprobe.fsum(square),
+            lambda: np.sum(square), "`numpy.sum`", repetitions)
+    compare(rows, "`fsum` of 10^7 float64", lambda: sumprobe.fsum(a),
+            lambda: math.fsum(as_list), "`math.fsum` of the same values as a list",
+            max(3, repetitions // 2))
+    dask_rows(rows, max(3, repetitions // 2))
+
+    print(f"Machine: {machine()}; date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; "
+          f"commit {commit()}; NumPy {np.__version__}; {repetitions} repetitions\n")
+    print("| what | against | ratio | each round |")
+    print("|---|---|---:|---:|")
+    for what, against, ratio, low, high in rows:
+        print(f"| {what} | {against} | {ratio:.2f} | {low:.2f} to {high:.2f} |")
+
+
+def dask_rows(rows, repetitions):
+    try:
+        import dask.array as da
+        import distributed
+        import sumprobe.dask
+    except ImportError:
+        print("Dask is not installed (python3-dask python3-distributed): its row is left out",
+              file=sys.stderr)
+        return
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, distributed.Client(cluster):
+        x = da.random.random(10**8, chunks=10**6).persist()
+        distributed.wait(x)
+        compare(rows, "`sumprobe.dask.fsum` of 10^8 values in chunks of 10^6, 2 worker processes",
+                lambda: sumprobe.dask.fsum(x).compute(), lambda: x.sum().compute(),
+                "`x.sum().compute()` on the same cluster (wall time)", repetitions, clock=wall)
+
+
+if __name__ == "__main__":
+    main()
