@@ -101,6 +101,7 @@ double exact_sum(std::span<const double> values);
 // version or damaged ones are refused with the reason.
 using probe::exact_accumulator;
 using probe::exact_state_version;
+using probe::strided_values;
 std::string save_state(const exact_accumulator& sum);
 std::optional<exact_accumulator> load_state(std::string_view bytes, std::string& why);
 

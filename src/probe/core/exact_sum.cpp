@@ -1,10 +1,12 @@
 #include "core/exact_sum.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/wide_integer.h"
 
@@ -59,6 +61,16 @@ double round_to_binary64(wide_integer& sum) {
     return negative ? -magnitude : magnitude;
 }
 
+// Where a value lies, to fetch it ahead.
+const double* address_of(std::span<const double> values, std::size_t i) {
+    return values.data() + i;
+}
+
+template <class T>
+const T* address_of(const strided_values<T>& values, std::size_t i) {
+    return values.first + static_cast<std::ptrdiff_t>(i) * values.stride;
+}
+
 }  // namespace
 
 exact_accumulator::exact_accumulator(bool magnitudes)
@@ -66,7 +78,12 @@ exact_accumulator::exact_accumulator(bool magnitudes)
     buckets_->fill(0);
 }
 
-void exact_accumulator::add(std::span<const double> values) {
+void exact_accumulator::add(std::span<const double> values) { add_values(values); }
+void exact_accumulator::add(const strided_values<double>& values) { add_values(values); }
+void exact_accumulator::add(const strided_values<float>& values) { add_values(values); }
+
+template <class Values>
+void exact_accumulator::add_values(const Values& values) {
     const std::uint64_t sign_mask = magnitudes_ ? ~sign_bit : ~std::uint64_t{0};
     bucket_array& buckets = *buckets_;
     constexpr unsigned minus_zero_bucket = 0x800;
@@ -98,9 +115,22 @@ void exact_accumulator::add(std::span<const double> values) {
     // the cache, they leave the buckets there.
     constexpr std::size_t ahead = 128;
     const std::size_t n = values.size();
+    std::size_t per_line = 8;  // values on one 64-byte line
+    if constexpr (!std::is_same_v<Values, std::span<const double>>) {
+        const auto bytes_apart =
+            static_cast<std::size_t>((values.stride < 0 ? -values.stride : values.stride) *
+                                     static_cast<std::ptrdiff_t>(sizeof(*values.first)));
+        per_line = bytes_apart == 0 ? 8 : std::clamp<std::size_t>(64 / bytes_apart, 1, 8);
+    }
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (i + ahead < n) __builtin_prefetch(values.data() + i + ahead, 0, 0);
+        if constexpr (std::is_same_v<Values, std::span<const double>>) {
+            if (i + ahead < n) __builtin_prefetch(address_of(values, i + ahead), 0, 0);
+        } else if (i + ahead + 8 <= n) {
+            // A view's eight values lie on up to eight lines: each is fetched.
+            for (std::size_t j = 0; j < 8; j += per_line)
+                __builtin_prefetch(address_of(values, i + ahead + j), 0, 0);
+        }
         add_one(values[i]);
         add_one(values[i + 1]);
         add_one(values[i + 2]);
@@ -118,8 +148,8 @@ void exact_accumulator::add(std::span<const double> values) {
     // bucket, so a bucket that took some and holds what it held has wrapped.
     if (small_wrapped || buckets[0] != small_before[0] ||
         buckets[minus_zero_bucket] != small_before[1]) {
-        for (const double x : values) {
-            const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(double{values[k]}) & sign_mask;
             if ((bits & exponent_bits) != 0) continue;
             ++((bits & sign_bit) != 0 ? negative_small_ : positive_small_);
             if (bits == sign_bit) ++minus_zeros_;
@@ -128,7 +158,8 @@ void exact_accumulator::add(std::span<const double> values) {
     // Infinities and NaNs, read again from a piece that had any.
     if (special_wrapped || buckets[special_exponent] != special_before[0] ||
         buckets[0x800 | special_exponent] != special_before[1]) {
-        for (const double x : values) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = values[k];
             if (std::isnan(x)) {
                 if (!nan_) nan_bits_ = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
                 nan_ = true;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -46,6 +47,19 @@ struct exact_parts {
     bool operator==(const exact_parts&) const = default;
 };
 
+// Values `stride` elements apart, each read as binary64: another program's
+// array seen where it lies (a NumPy view, a column of a table), uncopied.
+template <class T>
+struct strided_values {
+    const T* first = nullptr;
+    std::size_t count = 0;
+    std::ptrdiff_t stride = 1;
+    std::size_t size() const { return count; }
+    double operator[](std::size_t i) const {
+        return static_cast<double>(first[static_cast<std::ptrdiff_t>(i) * stride]);
+    }
+};
+
 // The buckets and what they cannot hold, taking the values a piece at a
 // time: a stream needs no more memory than this. The result does not
 // depend on where the pieces are cut, nor on how accumulators of
@@ -56,6 +70,8 @@ public:
     explicit exact_accumulator(bool magnitudes);
     explicit exact_accumulator(const exact_parts& parts);
     void add(std::span<const double> values);
+    void add(const strided_values<double>& values);
+    void add(const strided_values<float>& values);
     // Adds what `later` took, as if its values had come after these: the
     // first NaN stays this one's where both saw one.
     void merge(const exact_accumulator& later);
@@ -67,6 +83,8 @@ private:
     static constexpr int bucket_count = 4096;
     using bucket_array = std::array<std::uint64_t, bucket_count>;
     double special_result() const;
+    template <class Values>
+    void add_values(const Values& values);
 
     bool magnitudes_;
     std::unique_ptr<bucket_array> buckets_;  // 32 KiB: off the stack

@@ -48,31 +48,59 @@ std::string exact_text(bool has, const probe::wide_integer& w) {
     return has ? probe::hexadecimal(w) : std::string("nan");
 }
 
-// The exact sums of the array's blocks over its last `trailing` axes.
-py::array_t<double> fsum_blocks(const py::array& a, std::size_t trailing) {
-    check_readable(a, "a");
-    std::vector<py::ssize_t> shape(a.shape(), a.shape() + a.ndim() - trailing);
-    py::array_t<double> out(shape);
-    double* results = out.mutable_data();
-    {
-        py::gil_scoped_release unlocked;
+// The exact sum of the array's values, or of the block of them that
+// `block` of the array's leading axes picks. They are read in memory order,
+// which the sum does not depend on; but a NaN's bits are those of the first
+// NaN in C order, so a block that holds one is read again in C order.
+class block_sums {
+public:
+    block_sums(const py::array& a, std::size_t trailing) : a_(a), trailing_(trailing) {}
+
+    // Each block's sum into `results`.
+    void into(double* results) const {
         sumprobe::exact_accumulator sum(false);
         std::size_t current = 0;
         bool open = false;
         const auto close = [&] {
-            if (open) results[current] = sum.result();
+            if (open) results[current] = finished(sum, current);
         };
         visit_blocks(
-            a, trailing, "a",
+            a_, trailing_, visit_order::memory, "a",
             [&](std::size_t block) {
                 close();
                 sum = sumprobe::exact_accumulator(false);
                 current = block;
                 open = true;
             },
-            [&](std::span<const double> piece) { sum.add(piece); });
+            [&](const line& values) { add_to(sum, values); });
         close();
     }
+
+private:
+    double finished(const sumprobe::exact_accumulator& sum, std::size_t block) const {
+        const double result = sum.result();
+        if (!std::isnan(result)) return result;
+        sumprobe::exact_accumulator again(false);
+        visit_blocks(
+            a_, trailing_, visit_order::c, "a", [&](std::size_t b) { wanted_ = b == block; },
+            [&](const line& values) {
+                if (wanted_) add_to(again, values);
+            });
+        return again.result();
+    }
+
+    const py::array& a_;
+    std::size_t trailing_;
+    mutable bool wanted_ = false;
+};
+
+py::array_t<double> fsum_blocks(const py::array& a, std::size_t trailing) {
+    check_readable(a, "a");
+    std::vector<py::ssize_t> shape(a.shape(), a.shape() + a.ndim() - trailing);
+    py::array_t<double> out(shape);
+    double* results = out.mutable_data();
+    py::gil_scoped_release unlocked;
+    block_sums(a, trailing).into(results);
     return out;
 }
 
@@ -83,11 +111,8 @@ values_array values_of(const py::array& a) {
     double* to = out.mutable_data();
     py::gil_scoped_release unlocked;
     visit_blocks(
-        a, static_cast<std::size_t>(a.ndim()), "a", [](std::size_t) {},
-        [&](std::span<const double> piece) {
-            std::memcpy(to, piece.data(), piece.size_bytes());
-            to += piece.size();
-        });
+        a, static_cast<std::size_t>(a.ndim()), visit_order::c, "a", [](std::size_t) {},
+        [&](const line& values) { to = copy_to(to, values); });
     return out;
 }
 
@@ -324,9 +349,19 @@ another version of sumprobe, or damaged ones, raise ValueError.)")
             [](sumprobe::exact_accumulator& self, const py::array& a) {
                 check_readable(a, "a");
                 py::gil_scoped_release unlocked;
+                // As a block of one, so that a NaN's bits are the first's in C order.
+                const auto ndim = static_cast<std::size_t>(a.ndim());
+                sumprobe::exact_accumulator values(false);
                 visit_blocks(
-                    a, static_cast<std::size_t>(a.ndim()), "a", [](std::size_t) {},
-                    [&](std::span<const double> piece) { self.add(piece); });
+                    a, ndim, visit_order::memory, "a", [](std::size_t) {},
+                    [&](const line& l) { add_to(values, l); });
+                if (std::isnan(values.result())) {
+                    values = sumprobe::exact_accumulator(false);
+                    visit_blocks(
+                        a, ndim, visit_order::c, "a", [](std::size_t) {},
+                        [&](const line& l) { add_to(values, l); });
+                }
+                self.merge(values);
             },
             py::arg("a"), "Adds every value of the array a (float64, float32, integers).")
         .def(

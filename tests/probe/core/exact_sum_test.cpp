@@ -115,6 +115,28 @@ TEST_P(ExactSum, MergedFromChunksCutAnywhere) {
     }
 }
 
+// Another program's array where it lies: every other element, with junk
+// between that must not be read, and backwards.
+TEST_P(ExactSum, ReadsStridedViews) {
+    const std::vector<double>& values = GetParam().values;
+    std::vector<double> interleaved;
+    for (const double x : values) interleaved.insert(interleaved.end(), {x, std::nan("1")});
+    probe::exact_accumulator every_other(false);
+    every_other.add(probe::strided_values<double>{interleaved.data(), values.size(), 2});
+    EXPECT_EQ(of(every_other.result()), GetParam().sum);
+    if (values.empty() || std::isnan(probe::exact_sum(values))) return;  // the first NaN differs
+    probe::exact_accumulator backwards(false);
+    backwards.add(probe::strided_values<double>{&values.back(), values.size(), -1});
+    EXPECT_EQ(of(backwards.result()), GetParam().sum);
+}
+
+TEST(ExactSum, ReadsBinary32Views) {
+    const std::vector<float> values = {1e20F, 17, -10, 130, -1e20F, 0x1p-149F};
+    probe::exact_accumulator sum(false);
+    sum.add(probe::strided_values<float>{values.data(), values.size(), 1});
+    EXPECT_EQ(sum.result(), 137 + 0x1p-149);
+}
+
 TEST(ExactSumOfMagnitudes, IgnoresSigns) {
     const std::vector<double> values = {1e20, 17, -10, 130, -1e20, -0.0};
     EXPECT_EQ(probe::exact_sum_of_magnitudes(values), 2e20);

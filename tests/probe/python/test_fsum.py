@@ -148,3 +148,19 @@ def test_awkward_values_and_the_gil():
     with ThreadPoolExecutor(4) as pool:
         sums = list(pool.map(sumprobe.fsum, [big] * 8))
     assert len(set(sums)) == 1
+
+
+def test_the_nan_returned_is_the_first_in_c_order_whatever_the_layout():
+    # Read in memory order for speed, the sum keeps the NaN a C-order loop meets first.
+    first, second = (np.array([0x7FF0000000000000 | k], dtype=np.uint64).view(np.float64)[0]
+                     for k in (1, 2))
+    a = np.zeros((2, 2))
+    a[0, 1], a[1, 0] = first, second
+    quieted = int(np.array([first]).view(np.uint64)[0]) | (1 << 51)
+    for layout in (a, np.asfortranarray(a), a[::-1, ::-1][::-1, ::-1]):
+        assert int(np.array([sumprobe.fsum(layout)]).view(np.uint64)[0]) == quieted
+        s = sumprobe.ExactSum()
+        s.add(layout)
+        assert int(np.array([s.value()]).view(np.uint64)[0]) == quieted
+    rows = sumprobe.fsum(np.asfortranarray(a), axis=1)
+    assert int(rows.view(np.uint64)[0]) == quieted
