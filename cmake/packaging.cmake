@@ -168,6 +168,88 @@ waits for one key at the terminal.
 Its companion sumprobe takes your own values and shows what each order,
 arithmetic unit and summation method makes of them, against their exact sum.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The Python module, where it is built, apart from the programs' archive
+# and package: by hand with `cmake --install build --component python`,
+# and as the Debian package python3-sumprobe.
+if(TARGET sumprobe_python)
+    # Debian's Python reads packages' modules from /usr/lib/python3 and
+    # the others' from /usr/local/lib/python3.X.
+    set(python_dir ${SUMPROBE_PYTHON_SITEARCH})
+    if(python_dir MATCHES "dist-packages$")
+        set(python_dir ${CMAKE_INSTALL_PREFIX}/lib/python${SUMPROBE_PYTHON_VERSION}/dist-packages)
+    endif()
+    set(SUMPROBE_PYTHON_DIR ${python_dir} CACHE PATH
+        "Where --component python installs the module: by default where that Python imports from")
+    set(python_files src/probe/python/sumprobe/__init__.py src/probe/python/sumprobe/dask.py)
+    install(TARGETS sumprobe_python LIBRARY DESTINATION ${SUMPROBE_PYTHON_DIR}/sumprobe
+        COMPONENT python EXCLUDE_FROM_ALL)
+    install(FILES ${python_files} DESTINATION ${SUMPROBE_PYTHON_DIR}/sumprobe
+        COMPONENT python EXCLUDE_FROM_ALL)
+
+    if(NOT WIN32)
+        set(package_dir lib/python3/dist-packages/sumprobe)
+        install(TARGETS sumprobe_python LIBRARY DESTINATION ${package_dir}
+            COMPONENT debian_python EXCLUDE_FROM_ALL)
+        install(FILES ${python_files} DESTINATION ${package_dir}
+            COMPONENT debian_python EXCLUDE_FROM_ALL)
+        # Our copyright file with pybind11's, whose headers the module is
+        # built from: its stanza and its licence, from Debian's own file.
+        find_file(SUMPROBE_PYBIND11_COPYRIGHT copyright PATHS /usr/share/doc/pybind11-dev
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+        if(NOT SUMPROBE_PYBIND11_COPYRIGHT)
+            message(FATAL_ERROR "pybind11's copyright file was not found (Debian pybind11-dev)")
+        endif()
+        file(READ doc/copyright copyright)
+        file(READ ${SUMPROBE_PYBIND11_COPYRIGHT} pybind11_copyright)
+        string(FIND "${pybind11_copyright}" "\nLicense: BSD-3-Clause+CLA\n " licence_at REVERSE)
+        string(SUBSTRING "${pybind11_copyright}" ${licence_at} -1 pybind11_licence)
+        string(REPLACE "\nLicense: Expat\n " "
+Files: pybind11/*
+Copyright: 2016-2019 Wenzel Jakob <wenzel.jakob@epfl.ch>
+License: BSD-3-Clause+CLA
+Comment: The Python module, python3-sumprobe, is built with pybind11's headers.
+
+License: Expat
+ " copyright "${copyright}")
+        file(WRITE ${doc_dir}/python3-sumprobe/copyright "${copyright}${pybind11_licence}")
+        install(FILES ${doc_dir}/python3-sumprobe/copyright ${doc_dir}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-sumprobe
+            COMPONENT debian_python EXCLUDE_FROM_ALL)
+
+        set(CPACK_DEB_COMPONENT_INSTALL ON)
+        set(CPACK_COMPONENTS_ALL Unspecified debian_python)
+        set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME sumorder)
+        set(CPACK_DEBIAN_DEBIAN_PYTHON_PACKAGE_NAME python3-sumprobe)
+        set(CPACK_DEBIAN_DEBIAN_PYTHON_PACKAGE_SECTION python)
+        # The module is built for one Python: its ABI, and NumPy at run time.
+        string(REGEX MATCH "^([0-9]+)\\.([0-9]+)$" python_version ${SUMPROBE_PYTHON_VERSION})
+        math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
+        set(CPACK_DEBIAN_DEBIAN_PYTHON_PACKAGE_DEPENDS
+            "python3 (>= ${SUMPROBE_PYTHON_VERSION}~), python3 (<< ${CMAKE_MATCH_1}.${next_minor}), python3-numpy")
+        set(CPACK_DEBIAN_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-matplotlib, python3-pandas")
+        set(CPACK_DEBIAN_DEBIAN_PYTHON_DESCRIPTION "exact sums and summation probes for NumPy arrays
+The Python module sumprobe gives the correctly rounded sum of a NumPy array
+of any shape and strides, read where it lies, and what each order of
+additions, arithmetic unit and summation method makes of its values: the
+report, the configurations that give a value, traces and their errors.
+.
+sumprobe.dask gives the exact sum of a Dask array, the same for every
+chunking and number of workers.")
+        # The programs' archive keeps the programs alone. CPackDeb puts the
+        # one summary before every package's description: each package's
+        # first line is its own.
+        set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_per_generator.cmake)
+        file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [[
+if(CPACK_GENERATOR STREQUAL "TGZ")
+    set(CPACK_COMPONENTS_ALL Unspecified)
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+    string(PREPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CPACK_DEFAULT_PACKAGE_DESCRIPTION_SUMMARY}")
+endif()
+]])
+    endif()
+endif()
 # Depends: from the libraries the programs name, by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

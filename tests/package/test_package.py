@@ -25,6 +25,9 @@ from program import EXPECTED_REPORT  # noqa: E402
 BUILD_DIR = os.environ["SUMORDER_BUILD_DIR"]
 NAME = os.environ["SUMORDER_PACKAGE_NAME"]  # sumorder-<version>-<platform>
 DEB_NAME = os.environ.get("SUMORDER_DEB_NAME")  # Linux only
+# Where the Python module is built: its package, and the Python it is for.
+PYTHON_DEB_NAME = os.environ.get("SUMORDER_PYTHON_DEB_NAME")
+MODULE_PYTHON = os.environ.get("SUMORDER_MODULE_PYTHON")
 WINDOWS = NAME.split("-")[2] == "windows"
 RUNNER = os.environ.get("SUMORDER_RUNNER")  # unset: cannot run here
 PACKAGES = os.path.join(BUILD_DIR, "packages")
@@ -209,6 +212,72 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
         self.assertFalse(os.path.exists(os.path.join(self.root, "usr/share/lintian")), "an override")
+
+
+@unittest.skipIf(PYTHON_DEB_NAME is None, "the Python module is not built for this target")
+class PythonPackage(unittest.TestCase):
+    """python3-sumprobe, by Debian's Python policy: the module where Debian's
+    python3 imports packages' modules from, for the Python it was built for."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.deb = os.path.join(PACKAGES, PYTHON_DEB_NAME)
+        cls.unpacked = tempfile.TemporaryDirectory(dir=BUILD_DIR)
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked.name], check=True, timeout=60)
+        cls.root = cls.unpacked.name
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.unpacked.cleanup()
+
+    def test_imports_from_dist_packages_and_sums(self):
+        site = os.path.join(self.root, "usr/lib/python3/dist-packages")
+        script = ("import sys; sys.path.insert(0, sys.argv[1]); import sumprobe, numpy\n"
+                  "assert sumprobe.__file__.startswith(sys.argv[1]), sumprobe.__file__\n"
+                  "print(sumprobe.fsum(numpy.array([1e20, 17, -10, 130, -1e20])))")
+        result = subprocess.run([MODULE_PYTHON, "-I", "-c", script, site], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.stdout, "137.0\n", result.stderr)
+
+    def test_depends_on_its_python_numpy_and_libraries(self):
+        fields = subprocess.run(["dpkg-deb", "--field", self.deb, "Depends", "Section"],
+                                capture_output=True, text=True, check=True, timeout=60).stdout
+        version = subprocess.run([MODULE_PYTHON, "-c", "import sys; print(*sys.version_info[:2])"],
+                                 capture_output=True, text=True, check=True).stdout.split()
+        major, minor = map(int, version)
+        self.assertIn(f"python3 (>= {major}.{minor}~), python3 (<< {major}.{minor + 1})", fields)
+        self.assertRegex(fields, r"\bpython3-numpy\b")
+        self.assertRegex(fields, r"\blibc6 \(>= [0-9.]+\)")
+        self.assertIn("Section: python", fields)
+
+    def test_copyright_names_pybind11_and_the_programs_are_apart(self):
+        from debian.copyright import Copyright
+
+        with open(os.path.join(self.root, "usr/share/doc/python3-sumprobe/copyright")) as file:
+            parsed = Copyright(file, strict=True)
+        for path, holder, licence in (("src/probe/api/sumprobe.cpp", "The sumorder developers", "Expat"),
+                                      ("pybind11/numpy.h", "Wenzel Jakob", "BSD-3-Clause+CLA")):
+            paragraph = parsed.find_files_paragraph(path)
+            self.assertIn(holder, paragraph.copyright)
+            self.assertEqual(paragraph.license.synopsis, licence)
+        texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}
+        self.assertIn("Neither the name of the copyright holder", texts["BSD-3-Clause+CLA"])
+        # Neither the programs' package nor their archive holds the module.
+        listing = subprocess.run(["dpkg-deb", "--contents", os.path.join(PACKAGES, DEB_NAME)],
+                                 capture_output=True, text=True, check=True, timeout=60).stdout
+        self.assertNotIn("python", listing)
+        with tarfile.open(os.path.join(PACKAGES, NAME + ".tar.gz")) as archive:
+            self.assertFalse([n for n in archive.getnames() if "python" in n])
+
+    @unittest.skipIf(shutil.which("lintian") is None and os.environ.get("CI") != "true",
+                     "lintian is not installed")
+    def test_lintian_reports_nothing(self):
+        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
+                                 "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True, timeout=600)
+        print(f"\nlintian --pedantic {PYTHON_DEB_NAME}: {result.stdout or 'no tags'}", file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
 
 
 if __name__ == "__main__":
