@@ -53,9 +53,16 @@ def readme_plain_build():
 
 def readme_install():
     """The line of README.md's install step that installs the package."""
-    found = re.findall(r"^(apt-get install \./build/packages/.+)$", readme(), re.M)
+    found = re.findall(r"^(apt-get install \./build/packages/sumorder_.+)$", readme(), re.M)
     assert len(found) == 1, f"README.md should have one line installing the package, not {found}"
     return found[0]
+
+
+def readme_python():
+    """The commands of README.md's Python section, in order."""
+    section = readme().split("\n## In Python\n", 1)[1]
+    block = re.search(r"```sh\n(.*?)```", section, re.S)[1]
+    return block.strip().split("\n")
 
 
 def listed_packages(build):
@@ -207,6 +214,20 @@ class PlainBuild(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
             self.assertIn(b"exact sum    137 = 0x1.12p+7", result.stdout)
             self.assertRegex(result.stdout, rb"SYNOPSIS\s+sumprobe \[OPTION\]")
+            # Then its Python section, line by line: the module's package
+            # installed, and the line that tries it.
+            *steps, trial = readme_python()
+            self.assertEqual(steps[0].split()[2:], listed_packages("python-module"))
+            for step in steps:
+                if step.startswith("apt-get install"):
+                    step = f"DEBIAN_FRONTEND=noninteractive {step} -y -qq"
+                result = in_root(root, f"cd /src && {step}")
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
+            result = in_root(root, f"cd / && {trial}")
+            self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
+            self.assertAlmostEqual(float(result.stdout), 5e6, delta=1e4)
+            result = in_root(root, "dpkg -S /usr/lib/python3/dist-packages/sumprobe/__init__.py")
+            self.assertIn(b"python3-sumprobe", result.stdout)
         finally:
             shutil.rmtree(root, ignore_errors=True)
         self.assertEqual(left_behind(root), [])

@@ -86,11 +86,12 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
     sets.push_back({0x1p-1022, -0x1p-1074, -0x1p-1074, 0x1p-1060});
 
     // The zero and subnormal buckets wrapped to exactly 0 (4,096 hidden bits
-    // of 2^52 make 2^64), alone and beside other values.
-    sets.push_back(std::vector<double>(4096, 0.0));
-    sets.push_back(std::vector<double>(4096, -0.0));
-    std::vector<double> zeros_and_two(4093, 0.0);
-    zeros_and_two.insert(zeros_and_two.end(), {0x1p-1023, 0x1p-1023});
+    // of 2^52 make 2^64 in each of a bucket's two lanes, which take every
+    // other value), alone and beside other values.
+    sets.push_back(std::vector<double>(8192, 0.0));
+    sets.push_back(std::vector<double>(8192, -0.0));
+    std::vector<double> zeros_and_two(8186, 0.0);
+    zeros_and_two.insert(zeros_and_two.end(), {0x1p-1023, 0x1p-1023, 0x1p-1023, 0x1p-1023});
     sets.push_back(zeros_and_two);
     std::vector<double> wrapped_beside(8189, -0.0);
     wrapped_beside.insert(wrapped_beside.end(), {-0x1p-1023, -0x1p-1023, 1.5});

@@ -47,7 +47,10 @@ class Reproducible(unittest.TestCase):
         first = build_packages()
         second = build_packages()
         shutil.rmtree(BUILD_DIR, ignore_errors=True)
-        self.assertEqual(len(first), 2, sorted(first))
+        # The programs' package and archive, and the Python module's package
+        # where it is built.
+        expected = 3 if os.environ.get("SUMORDER_PYTHON_MODULE") else 2
+        self.assertEqual(len(first), expected, sorted(first))
         self.assertEqual(sorted(first), sorted(second))
         for name, data in first.items():
             self.assertTrue(data == second[name], f"{name} differs between the two builds")

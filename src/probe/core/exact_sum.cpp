@@ -71,6 +71,16 @@ const T* address_of(const strided_values<T>& values, std::size_t i) {
     return values.first + static_cast<std::ptrdiff_t>(i) * values.stride;
 }
 
+std::span<const double> part_of(std::span<const double> values, std::size_t start,
+                                std::size_t count) {
+    return values.subspan(start, count);
+}
+
+template <class T>
+strided_values<T> part_of(const strided_values<T>& values, std::size_t start, std::size_t count) {
+    return {address_of(values, start), count, values.stride};
+}
+
 }  // namespace
 
 exact_accumulator::exact_accumulator(bool magnitudes)
@@ -78,29 +88,43 @@ exact_accumulator::exact_accumulator(bool magnitudes)
     buckets_->fill(0);
 }
 
-void exact_accumulator::add(std::span<const double> values) { add_values(values); }
-void exact_accumulator::add(const strided_values<double>& values) { add_values(values); }
-void exact_accumulator::add(const strided_values<float>& values) { add_values(values); }
+void exact_accumulator::add(std::span<const double> values) { add_blocks(values); }
+void exact_accumulator::add(const strided_values<double>& values) { add_blocks(values); }
+void exact_accumulator::add(const strided_values<float>& values) { add_blocks(values); }
+
+// In blocks, so that a zero, a subnormal or a special value makes only its
+// own block be read again: prices have a zero every few hundred thousand.
+template <class Values>
+void exact_accumulator::add_blocks(const Values& values) {
+    constexpr std::size_t block = 4096;
+    for (std::size_t start = 0; start < values.size(); start += block)
+        add_values(part_of(values, start, std::min(block, values.size() - start)));
+}
 
 template <class Values>
 void exact_accumulator::add_values(const Values& values) {
     const std::uint64_t sign_mask = magnitudes_ ? ~sign_bit : ~std::uint64_t{0};
     bucket_array& buckets = *buckets_;
     constexpr unsigned minus_zero_bucket = 0x800;
-    const std::uint64_t small_before[2] = {buckets[0], buckets[minus_zero_bucket]};
-    const std::uint64_t special_before[2] = {buckets[special_exponent],
-                                             buckets[0x800 | special_exponent]};
+    // What the buckets of zeros and subnormals, and of infinities and NaNs,
+    // held before this piece, in both lanes.
+    const auto held = [&](unsigned bucket) {
+        return std::array{buckets[slot(bucket, 0)], buckets[slot(bucket, 1)]};
+    };
+    const auto small_before = std::array{held(0), held(minus_zero_bucket)};
+    const auto special_before = std::array{held(special_exponent), held(0x800 | special_exponent)};
     // Whether bucket 0 or 0x800 wrapped: it may then hold what it held
     // before although values with an extra hidden bit went into it.
     bool small_wrapped = false;
     bool special_wrapped = false;
     wide_integer& wide = wide_;
-    const auto add_one = [&](double x) {
+    const auto add_one = [&](double x, unsigned lane) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
-        const std::uint64_t before = buckets[bucket];
-        buckets[bucket] = before + significand_of(bits);
-        if (buckets[bucket] < before) [[unlikely]] {
+        std::uint64_t& into = buckets[slot(bucket, lane)];
+        const std::uint64_t before = into;
+        into = before + significand_of(bits);
+        if (into < before) [[unlikely]] {
             // The bucket wrapped: its lost 2^64 goes into the wide integer.
             if (exponent_of(bucket) == special_exponent) {
                 special_wrapped = true;
@@ -131,23 +155,24 @@ void exact_accumulator::add_values(const Values& values) {
             for (std::size_t j = 0; j < 8; j += per_line)
                 __builtin_prefetch(address_of(values, i + ahead + j), 0, 0);
         }
-        add_one(values[i]);
-        add_one(values[i + 1]);
-        add_one(values[i + 2]);
-        add_one(values[i + 3]);
-        add_one(values[i + 4]);
-        add_one(values[i + 5]);
-        add_one(values[i + 6]);
-        add_one(values[i + 7]);
+        // Neighbours in two lanes: a run of values of one exponent, which
+        // [0, 1) and prices are, waits on each addition half as often.
+        add_one(values[i], 0);
+        add_one(values[i + 1], 1);
+        add_one(values[i + 2], 0);
+        add_one(values[i + 3], 1);
+        add_one(values[i + 4], 0);
+        add_one(values[i + 5], 1);
+        add_one(values[i + 6], 0);
+        add_one(values[i + 7], 1);
     }
-    for (; i < n; ++i) add_one(values[i]);
+    for (; i < n; ++i) add_one(values[i], static_cast<unsigned>(i & 1));
     count_ += n;
 
     // The hidden bits that zeros and subnormals were given, counted again
     // only in a piece that had any. Every value adds at least 2^52 to its
     // bucket, so a bucket that took some and holds what it held has wrapped.
-    if (small_wrapped || buckets[0] != small_before[0] ||
-        buckets[minus_zero_bucket] != small_before[1]) {
+    if (small_wrapped || held(0) != small_before[0] || held(minus_zero_bucket) != small_before[1]) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint64_t bits = std::bit_cast<std::uint64_t>(double{values[k]}) & sign_mask;
             if ((bits & exponent_bits) != 0) continue;
@@ -156,8 +181,8 @@ void exact_accumulator::add_values(const Values& values) {
         }
     }
     // Infinities and NaNs, read again from a piece that had any.
-    if (special_wrapped || buckets[special_exponent] != special_before[0] ||
-        buckets[0x800 | special_exponent] != special_before[1]) {
+    if (special_wrapped || held(special_exponent) != special_before[0] ||
+        held(0x800 | special_exponent) != special_before[1]) {
         for (std::size_t k = 0; k < n; ++k) {
             const double x = values[k];
             if (std::isnan(x)) {
@@ -202,8 +227,11 @@ exact_parts exact_accumulator::parts() const {
     p.sum.add_shifted(negative_small_, 52, false);
     const bucket_array& buckets = *buckets_;
     for (unsigned b = 0; b < bucket_count; ++b) {
-        if (buckets[b] != 0 && exponent_of(b) != special_exponent)
-            p.sum.add_shifted(buckets[b], scale_of(b), b >= 0x800);
+        if (exponent_of(b) == special_exponent) continue;
+        for (unsigned lane = 0; lane < lanes; ++lane) {
+            if (buckets[slot(b, lane)] != 0)
+                p.sum.add_shifted(buckets[slot(b, lane)], scale_of(b), b >= 0x800);
+        }
     }
     p.count = count_;
     p.minus_zeros = minus_zeros_;

@@ -5,7 +5,9 @@
 // Method: a large superaccumulator, after R. M. Neal, "Fast Exact Summation
 // Using Small and Large Superaccumulators" (2015). Each value's top 12 bits,
 // sign and biased exponent, pick one of 4,096 64-bit integer buckets, and
-// its 53-bit significand is added there as an integer. Every value in a
+// its 53-bit significand is added there as an integer. Each bucket has two
+// lanes that take alternate values, so that values of one exponent do not
+// wait on one another's addition (Neal's has one). Every value in a
 // bucket has the same scale, so a bucket holds its values' sum exactly,
 // modulo 2^64; the buckets are folded into one wide integer (units of
 // 2^-1074) at the end, which is rounded once.
@@ -80,14 +82,21 @@ public:
     double result() const;
 
 private:
-    static constexpr int bucket_count = 4096;
-    using bucket_array = std::array<std::uint64_t, bucket_count>;
+    static constexpr unsigned bucket_count = 4096;
+    // Each bucket in two lanes, side by side, taking every other value.
+    static constexpr unsigned lanes = 2;
+    using bucket_array = std::array<std::uint64_t, std::size_t{bucket_count} * lanes>;
+    static constexpr std::size_t slot(unsigned bucket, unsigned lane) {
+        return std::size_t{lane} * bucket_count + bucket;
+    }
     double special_result() const;
+    template <class Values>
+    void add_blocks(const Values& values);
     template <class Values>
     void add_values(const Values& values);
 
     bool magnitudes_;
-    std::unique_ptr<bucket_array> buckets_;  // 32 KiB: off the stack
+    std::unique_ptr<bucket_array> buckets_;  // 64 KiB: off the stack
     wide_integer wide_;
     std::uint64_t count_ = 0;
     std::uint64_t positive_small_ = 0;  // zeros and subnormals, by sign

@@ -143,3 +143,9 @@ def test_plot_without_matplotlib_says_what_to_install(monkeypatch):
     monkeypatch.setitem(sys.modules, "matplotlib.pyplot", None)
     with pytest.raises(ImportError, match="apt-get install python3-matplotlib"):
         sumprobe.plot(SUMORDER_VALUES)
+
+
+def test_the_docstrings_examples_run():
+    import doctest
+    result = doctest.testmod(sumprobe, optionflags=doctest.NORMALIZE_WHITESPACE)
+    assert result.attempted > 0 and result.failed == 0

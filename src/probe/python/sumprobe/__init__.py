@@ -6,7 +6,7 @@ a sum of your own values, against their exact sum.
     >>> sumprobe.fsum(a), a.sum()
     (137.0, 0.0)
     >>> sumprobe.match(a, a.sum()).configs[:2]
-    ['given/xmm/recursive', 'given/xmm/pairwise']
+    ['given/xmm/pairwise', 'given/float/pairwise']
 
 Functions take array_like values: NumPy arrays of float64, float32,
 integers or bools, of any shape, strides and memory order, pandas Series
