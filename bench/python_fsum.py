@@ -64,19 +64,21 @@ def compare(rows, what, ours, theirs, against, repetitions, clock=cpu):
 def main():
     repetitions = int(sys.argv[1]) if len(sys.argv) > 1 else 7
     rng = np.random.default_rng(20261218)
-    a = rng.standard_normal(COUNT) * 10.0 ** rng.integers(-8, 9, COUNT)
-    wide = rng.standard_normal(2 * COUNT)
-    strided = wide[::2]
+    wide_exponents = rng.standard_normal(COUNT) * 10.0 ** rng.integers(-8, 9, COUNT)
+    unit_interval = rng.random(COUNT)  # numpy.random.rand: most share one exponent
+    prices = np.round(rng.uniform(0, 1000, COUNT), 2)
+    strided = rng.standard_normal(2 * COUNT)[::2]
     square = np.asfortranarray(rng.standard_normal((3163, 3163)))
-    as_list = a.tolist()
+    as_list = wide_exponents.tolist()
     rows = []
-    compare(rows, "`fsum` of 10^7 float64, exponents over ±8 decades", lambda: sumprobe.fsum(a),
-            lambda: np.sum(a), "`numpy.sum`", repetitions)
-    compare(rows, "`fsum` of a strided view, 10^7 of 2·10^7", lambda: sumprobe.fsum(strided),
-            lambda: np.sum(strided), "`numpy.sum`", repetitions)
-    compare(rows, "`fsum` of a Fortran 3163×3163 array", lambda: sumprobe.fsum(square),
-            lambda: np.sum(square), "`numpy.sum`", repetitions)
-    compare(rows, "`fsum` of 10^7 float64", lambda: sumprobe.fsum(a),
+    for what, a in [("10^7 float64, exponents over ±8 decades", wide_exponents),
+                    ("10^7 float64 in [0, 1)", unit_interval),
+                    ("10^7 prices with two decimals", prices),
+                    ("a strided view, 10^7 of 2·10^7", strided),
+                    ("a Fortran 3163×3163 array", square)]:
+        compare(rows, f"`fsum` of {what}", lambda a=a: sumprobe.fsum(a), lambda a=a: np.sum(a),
+                "`numpy.sum`", repetitions)
+    compare(rows, "`fsum` of 10^7 float64", lambda: sumprobe.fsum(wide_exponents),
             lambda: math.fsum(as_list), "`math.fsum` of the same values as a list",
             max(3, repetitions // 2))
     dask_rows(rows, max(3, repetitions // 2))

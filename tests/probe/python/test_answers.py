@@ -126,6 +126,20 @@ def test_report_for_people_and_programs():
     assert frame["error"].dtype == np.float64
 
 
+def test_sums_that_skip_nans_are_named_with_skipna():
+    pandas = pytest.importorskip("pandas")
+    values = np.random.default_rng(9).standard_normal(1000) * 1e3
+    values[::7] = np.nan
+    series = pandas.Series(values)
+    for seen in (series.sum(), np.nansum(values)):
+        assert "given/xmm/pairwise" in sumprobe.match(series, seen, skipna=True).configs
+        assert sumprobe.match(series, seen).configs == []  # NaN is what every sum gives
+        assert sumprobe.sum(series, "given/xmm/pairwise", skipna=True) == seen
+    assert sumprobe.fsum(values, skipna=True) == sumprobe.fsum(values[~np.isnan(values)])
+    assert np.isnan(sumprobe.fsum(values))
+    assert sumprobe.report(values, skipna=True).notes["nan"] == 0
+
+
 def test_plot_draws_the_traces_numbers():
     matplotlib = pytest.importorskip("matplotlib")
     matplotlib.use("Agg")
@@ -135,6 +149,10 @@ def test_plot_draws_the_traces_numbers():
                                                     "abs-descending/xmm/recursive"]
     assert list(lines[0].get_ydata()) == list(sumprobe.trace(SUMORDER_VALUES,
                                                              "given/xmm/recursive")["accumulated"])
+    # The command line's three when none are named.
+    drawn = sumprobe.plot(SUMORDER_VALUES).get_lines()
+    assert [line.get_label() for line in drawn] == ["given/xmm/recursive", "given/x87-64/recursive",
+                                                    "given/xmm/pairwise"]
 
 
 def test_plot_without_matplotlib_says_what_to_install(monkeypatch):

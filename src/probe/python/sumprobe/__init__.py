@@ -70,19 +70,25 @@ def _array(a, name="a"):
     return a
 
 
-def _values(a, order="C"):
+def _values(a, order="C", skipna=False):
     """Every value of a as a contiguous float64 array, in the given order:
     'C' (the last index fastest, as a.ravel() and a.flat) or 'F', or 'K'
     (as the values lie in memory, which is the order numpy.sum reads a
-    whole contiguous array in)."""
+    whole contiguous array in). skipna: NaNs read as +0, in a copy."""
     if order not in ("C", "F", "K"):
         raise ValueError(f"order: {order!r} is not 'C', 'F' or 'K'")
     a = _array(a)
     if order != "C":
         a = np.ravel(a, order=order)
-    if a.dtype == np.float64 and a.ndim == 1 and a.flags.c_contiguous:
-        return a
-    return _sumprobe.values(a)
+    if not (a.dtype == np.float64 and a.ndim == 1 and a.flags.c_contiguous):
+        a = _sumprobe.values(a)
+    return _skipping_nans(a) if skipna else a
+
+
+def _skipping_nans(values):
+    # As pandas' sum(skipna=True) and numpy.nansum make them: NaN as +0.
+    nans = np.isnan(values)
+    return np.where(nans, 0.0, values) if nans.any() else values
 
 
 def _config(config, name="config"):
@@ -92,7 +98,7 @@ def _config(config, name="config"):
     return config
 
 
-def fsum(a, axis=None):
+def fsum(a, axis=None, skipna=False):
     """The correctly rounded sum of the values of a: their real sum, rounded
     once to the nearest float64 (ties to even).
 
@@ -104,9 +110,12 @@ def fsum(a, axis=None):
     Unlike math.fsum, infinities and NaNs give what an addition would (inf
     and -inf together give NaN, the first NaN is returned), and a sum past
     the float64 range is an infinity rather than an OverflowError. A sum is
-    -0.0 only when every value is -0.0.
+    -0.0 only when every value is -0.0. skipna=True sums the values with
+    each NaN read as +0, as pandas' sum and numpy.nansum do, in a copy.
     """
     a = _array(a)
+    if skipna and a.dtype.kind == "f":
+        a = np.where(np.isnan(a), a.dtype.type(0), a)
     if axis is None:
         axes = tuple(range(a.ndim))
     else:
@@ -120,15 +129,18 @@ def fsum(a, axis=None):
     return out[()] if out.ndim == 0 else out
 
 
-def sum(a, config, order="C"):  # noqa: A001 (NumPy's name, as numpy.sum shadows it)
+def sum(a, config, order="C", skipna=False):  # noqa: A001 (NumPy's name, as numpy.sum shadows it)
     """What the configuration config (ORDER/UNIT/METHOD, as
     'given/xmm/recursive') gives for the values of a.
 
     The values are taken in order ('C': a.ravel()'s order, the last index
     fastest; 'F': the first index fastest; 'K': as they lie in memory),
-    then arranged as config's ORDER says (given keeps them).
+    then arranged as config's ORDER says (given keeps them). skipna=True
+    reads each NaN as +0, as pandas' sum(skipna=True) and numpy.nansum do:
+    their sums are then given/xmm/pairwise's. Every function that takes
+    values takes order and skipna alike.
     """
-    return np.float64(_sumprobe.sum(_values(a, order), _config(config)))
+    return np.float64(_sumprobe.sum(_values(a, order, skipna), _config(config)))
 
 
 Row = namedtuple("Row", "config result error error_ulp relative bound bound_ulp past_bound")
@@ -203,11 +215,11 @@ def _notes(values):
             "subnormal": int(tiny.sum()), "negative_zero": int(((values == 0) & np.signbit(values)).sum())}
 
 
-def report(a, configs=None, order="C"):
+def report(a, configs=None, order="C", skipna=False):
     """Each configuration's result for the values of a against their exact
     sum: a Report. configs is a list of names (ORDER/UNIT/METHOD); None
     gives the command line's default rows. order is as sum()'s."""
-    values = _values(a, order)
+    values = _values(a, order, skipna)
     if configs is not None:
         if isinstance(configs, str):
             configs = [configs]
@@ -224,7 +236,7 @@ as the value printed as it was written; nearest, where nothing gives it,
 the three nearest results."""
 
 
-def match(a, value, order="C"):
+def match(a, value, order="C", skipna=False):
     """The configurations whose sum of the values of a is value: a float,
     or a str as you saw it printed ('1234567.89' is matched by every result
     that prints so with 2 decimals)."""
@@ -234,18 +246,18 @@ def match(a, value, order="C"):
         text = float(value).hex() if np.isfinite(value) else repr(float(value))
     else:
         raise TypeError(f"value: a number or its text, not {type(value).__name__}")
-    m = _sumprobe.match(_values(a, order), text)
+    m = _sumprobe.match(_values(a, order, skipna), text)
     return Match(**m)
 
 
-def every_order(a):
+def every_order(a, order="C", skipna=False):
     """What every order of the values of a (at most 16) gives on each unit:
     a dict from unit name to a list of (result, how many orders give it,
     one such order as positions from 1), smallest result first."""
-    return {unit: results for unit, _count, results in _sumprobe.every_order(_values(a))}
+    return {unit: results for unit, _count, results in _sumprobe.every_order(_values(a, order, skipna))}
 
 
-def trace(a, config, order="C"):
+def trace(a, config, order="C", skipna=False):
     """The configuration's sum of the values of a, one rounding at a time,
     as a NumPy structured array.
 
@@ -258,7 +270,7 @@ def trace(a, config, order="C"):
     error_exact and accumulated_exact hold them exactly, in C99
     hexadecimal.
     """
-    t = _sumprobe.trace(_values(a, order), _config(config))
+    t = _sumprobe.trace(_values(a, order, skipna), _config(config))
     if t["kind"] == "steps":
         numeric = [("position", "i8"), ("addend", "f8"), ("running_sum", "f8")]
     else:
@@ -280,15 +292,15 @@ accumulated errors never agree again (None where they do not part, or
 for a tree method)."""
 
 
-def diff(a, config1, config2, order="C"):
+def diff(a, config1, config2, order="C", skipna=False):
     """Where two configurations' sums of the values of a part: a Diff."""
-    d = _sumprobe.diff(_values(a, order), _config(config1, "config1"),
+    d = _sumprobe.diff(_values(a, order, skipna), _config(config1, "config1"),
                        _config(config2, "config2"))
     return Diff(**d)
 
 
-def plot(a, configs=("given/xmm/recursive", "sorted/xmm/recursive", "given/xmm/pairwise"),
-         ax=None, order="C"):
+def plot(a, configs=("given/xmm/recursive", "given/x87-64/recursive", "given/xmm/pairwise"),
+         ax=None, order="C", skipna=False):
     """Draws each configuration's accumulated error (running sum less the
     real sum so far) against the step, on ax or a new figure's axes; returns
     the axes."""
@@ -300,7 +312,7 @@ def plot(a, configs=("given/xmm/recursive", "sorted/xmm/recursive", "given/xmm/p
                           "without it") from None
     if isinstance(configs, str):
         configs = [configs]
-    values = _values(a, order)
+    values = _values(a, order, skipna)
     if ax is None:
         ax = plt.figure().add_subplot()
     for config in configs:
