@@ -183,22 +183,30 @@ void visit_blocks(const py::array& a, std::size_t trailing, visit_order order, c
                   const std::function<void(const line&)>& visit) {
     const char kind = a.dtype().kind();
     const auto size = a.dtype().itemsize();
-    const auto typed = [&]<class T>(std::type_identity<T>) {
-        visit_typed<T>(a, trailing, order, argument, start, visit);
-    };
-    if (kind == 'f')
-        return size == 8 ? typed(std::type_identity<double>{}) : typed(std::type_identity<float>{});
-    if (kind == 'b') return typed(std::type_identity<std::uint8_t>{});
-    if (kind == 'i') {
-        if (size == 1) return typed(std::type_identity<std::int8_t>{});
-        if (size == 2) return typed(std::type_identity<std::int16_t>{});
-        if (size == 4) return typed(std::type_identity<std::int32_t>{});
-        return typed(std::type_identity<std::int64_t>{});
+    if (kind == 'f') {
+        if (size == 8) return visit_typed<double>(a, trailing, order, argument, start, visit);
+        return visit_typed<float>(a, trailing, order, argument, start, visit);
     }
-    if (size == 1) return typed(std::type_identity<std::uint8_t>{});
-    if (size == 2) return typed(std::type_identity<std::uint16_t>{});
-    if (size == 4) return typed(std::type_identity<std::uint32_t>{});
-    return typed(std::type_identity<std::uint64_t>{});
+    // Bools are bytes of 0 or 1; integers of each width, signed or not.
+    const bool is_signed = kind == 'i';
+    switch (size) {
+        case 1:
+            return is_signed
+                       ? visit_typed<std::int8_t>(a, trailing, order, argument, start, visit)
+                       : visit_typed<std::uint8_t>(a, trailing, order, argument, start, visit);
+        case 2:
+            return is_signed
+                       ? visit_typed<std::int16_t>(a, trailing, order, argument, start, visit)
+                       : visit_typed<std::uint16_t>(a, trailing, order, argument, start, visit);
+        case 4:
+            return is_signed
+                       ? visit_typed<std::int32_t>(a, trailing, order, argument, start, visit)
+                       : visit_typed<std::uint32_t>(a, trailing, order, argument, start, visit);
+        default:
+            return is_signed
+                       ? visit_typed<std::int64_t>(a, trailing, order, argument, start, visit)
+                       : visit_typed<std::uint64_t>(a, trailing, order, argument, start, visit);
+    }
 }
 
 }  // namespace sumprobe_python
