@@ -118,19 +118,36 @@ class Archive(unittest.TestCase):
         probes_sumorder_values(self, self.path("bin/sumprobe.exe", "bin/sumprobe"))
 
 
-@unittest.skipIf(DEB_NAME is None, "no Debian package for this target")
-class DebianPackage(unittest.TestCase):
+class Unpacked:
+    """A Debian package unpacked, not installed: nothing on this machine
+    changes."""
+
+    deb_name = None
+
     @classmethod
     def setUpClass(cls):
-        cls.deb = os.path.join(PACKAGES, DEB_NAME)
+        cls.deb = os.path.join(PACKAGES, cls.deb_name)
         cls.unpacked = tempfile.TemporaryDirectory(dir=BUILD_DIR)
-        # Unpacked, not installed: nothing on this machine changes.
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked.name], check=True, timeout=60)
         cls.root = cls.unpacked.name
 
     @classmethod
     def tearDownClass(cls):
         cls.unpacked.cleanup()
+
+    def lintian_reports_nothing(self):
+        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
+                                 "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True, timeout=600)
+        print(f"\nlintian --pedantic {self.deb_name}: {result.stdout or 'no tags'}", file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "usr/share/lintian")), "an override")
+
+
+@unittest.skipIf(DEB_NAME is None, "no Debian package for this target")
+class DebianPackage(Unpacked, unittest.TestCase):
+    deb_name = DEB_NAME
 
     def test_installs_the_programs_in_usr_bin(self):
         runs_to_the_report(self, os.path.join(self.root, "usr/bin/sumorder"))
@@ -205,30 +222,15 @@ class DebianPackage(unittest.TestCase):
     @unittest.skipIf(shutil.which("lintian") is None and os.environ.get("CI") != "true",
                      "lintian is not installed")
     def test_lintian_reports_nothing(self):
-        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
-                                 "--tag-display-limit", "0", self.deb],
-                                capture_output=True, text=True, timeout=600)
-        print(f"\nlintian --pedantic {DEB_NAME}: {result.stdout or 'no tags'}", file=sys.stderr)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
-        self.assertFalse(os.path.exists(os.path.join(self.root, "usr/share/lintian")), "an override")
+        self.lintian_reports_nothing()
 
 
 @unittest.skipIf(PYTHON_DEB_NAME is None, "the Python module is not built for this target")
-class PythonPackage(unittest.TestCase):
+class PythonPackage(Unpacked, unittest.TestCase):
     """python3-sumprobe, by Debian's Python policy: the module where Debian's
     python3 imports packages' modules from, for the Python it was built for."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.deb = os.path.join(PACKAGES, PYTHON_DEB_NAME)
-        cls.unpacked = tempfile.TemporaryDirectory(dir=BUILD_DIR)
-        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked.name], check=True, timeout=60)
-        cls.root = cls.unpacked.name
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.unpacked.cleanup()
+    deb_name = PYTHON_DEB_NAME
 
     def test_imports_from_dist_packages_and_sums(self):
         site = os.path.join(self.root, "usr/lib/python3/dist-packages")
@@ -272,12 +274,7 @@ class PythonPackage(unittest.TestCase):
     @unittest.skipIf(shutil.which("lintian") is None and os.environ.get("CI") != "true",
                      "lintian is not installed")
     def test_lintian_reports_nothing(self):
-        result = subprocess.run(["lintian", "--pedantic", "--fail-on", "error,warning,pedantic",
-                                 "--tag-display-limit", "0", self.deb],
-                                capture_output=True, text=True, timeout=600)
-        print(f"\nlintian --pedantic {PYTHON_DEB_NAME}: {result.stdout or 'no tags'}", file=sys.stderr)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotRegex(result.stdout, r"(?m)^[EWP]: ")
+        self.lintian_reports_nothing()
 
 
 if __name__ == "__main__":

@@ -83,8 +83,8 @@ strided_values<T> part_of(const strided_values<T>& values, std::size_t start, st
 
 }  // namespace
 
-exact_accumulator::exact_accumulator(bool magnitudes)
-    : magnitudes_(magnitudes), buckets_(std::make_unique<bucket_array>()) {
+exact_accumulator::exact_accumulator(bool magnitudes) : buckets_(std::make_unique<bucket_array>()) {
+    held_.magnitudes = magnitudes;
     buckets_->fill(0);
 }
 
@@ -103,7 +103,7 @@ void exact_accumulator::add_blocks(const Values& values) {
 
 template <class Values>
 void exact_accumulator::add_values(const Values& values) {
-    const std::uint64_t sign_mask = magnitudes_ ? ~sign_bit : ~std::uint64_t{0};
+    const std::uint64_t sign_mask = held_.magnitudes ? ~sign_bit : ~std::uint64_t{0};
     bucket_array& buckets = *buckets_;
     constexpr unsigned minus_zero_bucket = 0x800;
     // What the buckets of zeros and subnormals, and of infinities and NaNs,
@@ -117,7 +117,7 @@ void exact_accumulator::add_values(const Values& values) {
     // before although values with an extra hidden bit went into it.
     bool small_wrapped = false;
     bool special_wrapped = false;
-    wide_integer& wide = wide_;
+    wide_integer& wide = held_.sum;
     const auto add_one = [&](double x, unsigned lane) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
         const auto bucket = static_cast<unsigned>(bits >> 52);
@@ -167,7 +167,7 @@ void exact_accumulator::add_values(const Values& values) {
         add_one(values[i + 7], 1);
     }
     for (; i < n; ++i) add_one(values[i], static_cast<unsigned>(i & 1));
-    count_ += n;
+    held_.count += n;
 
     // The hidden bits that zeros and subnormals were given, counted again
     // only in a piece that had any. Every value adds at least 2^52 to its
@@ -177,7 +177,7 @@ void exact_accumulator::add_values(const Values& values) {
             const std::uint64_t bits = std::bit_cast<std::uint64_t>(double{values[k]}) & sign_mask;
             if ((bits & exponent_bits) != 0) continue;
             ++((bits & sign_bit) != 0 ? negative_small_ : positive_small_);
-            if (bits == sign_bit) ++minus_zeros_;
+            if (bits == sign_bit) ++held_.minus_zeros;
         }
     }
     // Infinities and NaNs, read again from a piece that had any.
@@ -186,10 +186,11 @@ void exact_accumulator::add_values(const Values& values) {
         for (std::size_t k = 0; k < n; ++k) {
             const double x = values[k];
             if (std::isnan(x)) {
-                if (!nan_) nan_bits_ = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
-                nan_ = true;
+                if (!held_.nan)
+                    held_.nan_bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
+                held_.nan = true;
             } else if (std::isinf(x)) {
-                (x > 0 || magnitudes_ ? plus_infinity_ : minus_infinity_) = true;
+                (x > 0 || held_.magnitudes ? held_.plus_infinity : held_.minus_infinity) = true;
             }
         }
     }
@@ -197,32 +198,24 @@ void exact_accumulator::add_values(const Values& values) {
 
 // A NaN wins, the first one quieted; then inf - inf is x86's default NaN.
 double exact_accumulator::special_result() const {
-    if (nan_) {
-        const double nan = std::bit_cast<double>(nan_bits_);
-        return magnitudes_ ? std::fabs(nan) : nan;
+    if (held_.nan) {
+        const double nan = std::bit_cast<double>(held_.nan_bits);
+        return held_.magnitudes ? std::fabs(nan) : nan;
     }
-    if (plus_infinity_ && minus_infinity_) {
+    if (held_.plus_infinity && held_.minus_infinity) {
         return std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});  // x86's default NaN
     }
-    return plus_infinity_ ? std::numeric_limits<double>::infinity()
-                          : -std::numeric_limits<double>::infinity();
+    return held_.plus_infinity ? std::numeric_limits<double>::infinity()
+                               : -std::numeric_limits<double>::infinity();
 }
 
 exact_accumulator::exact_accumulator(const exact_parts& parts)
     : exact_accumulator(parts.magnitudes) {
-    wide_ = parts.sum;
-    count_ = parts.count;
-    minus_zeros_ = parts.minus_zeros;
-    nan_ = parts.nan;
-    nan_bits_ = parts.nan_bits;
-    plus_infinity_ = parts.plus_infinity;
-    minus_infinity_ = parts.minus_infinity;
+    held_ = parts;
 }
 
 exact_parts exact_accumulator::parts() const {
-    exact_parts p;
-    p.magnitudes = magnitudes_;
-    p.sum = wide_;
+    exact_parts p = held_;
     p.sum.add_shifted(positive_small_, 52, true);
     p.sum.add_shifted(negative_small_, 52, false);
     const bucket_array& buckets = *buckets_;
@@ -233,31 +226,26 @@ exact_parts exact_accumulator::parts() const {
                 p.sum.add_shifted(buckets[slot(b, lane)], scale_of(b), b >= 0x800);
         }
     }
-    p.count = count_;
-    p.minus_zeros = minus_zeros_;
-    p.nan = nan_;
-    p.nan_bits = nan_bits_;
-    p.plus_infinity = plus_infinity_;
-    p.minus_infinity = minus_infinity_;
     return p;
 }
 
 void exact_accumulator::merge(const exact_accumulator& later) {
     const exact_parts p = later.parts();
-    wide_.add(p.sum);
-    count_ += p.count;
-    minus_zeros_ += p.minus_zeros;
-    if (!nan_ && p.nan) nan_bits_ = p.nan_bits;
-    nan_ = nan_ || p.nan;
-    plus_infinity_ = plus_infinity_ || p.plus_infinity;
-    minus_infinity_ = minus_infinity_ || p.minus_infinity;
+    held_.sum.add(p.sum);
+    held_.count += p.count;
+    held_.minus_zeros += p.minus_zeros;
+    if (!held_.nan && p.nan) held_.nan_bits = p.nan_bits;
+    held_.nan = held_.nan || p.nan;
+    held_.plus_infinity = held_.plus_infinity || p.plus_infinity;
+    held_.minus_infinity = held_.minus_infinity || p.minus_infinity;
 }
 
 double exact_accumulator::result() const {
-    if (nan_ || plus_infinity_ || minus_infinity_) return special_result();
+    if (held_.nan || held_.plus_infinity || held_.minus_infinity) return special_result();
     exact_parts p = parts();
     const double sum = round_to_binary64(p.sum);
-    if (sum == 0.0 && !magnitudes_ && count_ > 0 && minus_zeros_ == count_) return -0.0;
+    if (sum == 0.0 && !held_.magnitudes && held_.count > 0 && held_.minus_zeros == held_.count)
+        return -0.0;
     return sum;
 }
 

@@ -78,7 +78,7 @@ public:
     // first NaN stays this one's where both saw one.
     void merge(const exact_accumulator& later);
     exact_parts parts() const;
-    bool magnitudes() const { return magnitudes_; }
+    bool magnitudes() const { return held_.magnitudes; }
     double result() const;
 
 private:
@@ -95,17 +95,13 @@ private:
     template <class Values>
     void add_values(const Values& values);
 
-    bool magnitudes_;
+    // All but the buckets' contents and the hidden bits that zeros and
+    // subnormals were given in them: held_.sum takes the buckets' wraps and
+    // the sums merged in.
+    exact_parts held_;
     std::unique_ptr<bucket_array> buckets_;  // 64 KiB: off the stack
-    wide_integer wide_;
-    std::uint64_t count_ = 0;
-    std::uint64_t positive_small_ = 0;  // zeros and subnormals, by sign
+    std::uint64_t positive_small_ = 0;       // zeros and subnormals, by sign
     std::uint64_t negative_small_ = 0;
-    std::uint64_t minus_zeros_ = 0;
-    bool nan_ = false;
-    std::uint64_t nan_bits_ = 0;  // the first NaN, quieted
-    bool plus_infinity_ = false;
-    bool minus_infinity_ = false;
 };
 
 // A NaN among the values, or +inf and -inf together, gives a NaN: the first

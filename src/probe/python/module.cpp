@@ -220,9 +220,17 @@ py::list every_order(const values_array& values) {
 py::dict traced(const values_array& values, const std::string& name) {
     const sumprobe::configuration config = configuration_named(name, "config");
     const std::span<const double> v = span_of(values);
+    // The columns every step and operation has: its errors and labels.
     std::vector<double> error, accumulated;
     std::vector<std::string> error_exact, accumulated_exact;
     std::vector<unsigned> labels;
+    const auto record = [&](const auto& s) {
+        error.push_back(approximate(s.has_error, s.error));
+        accumulated.push_back(approximate(s.has_accumulated, s.accumulated));
+        error_exact.push_back(exact_text(s.has_error, s.error));
+        accumulated_exact.push_back(exact_text(s.has_accumulated, s.accumulated));
+        labels.push_back(s.labels);
+    };
     py::dict out;
     if (sumprobe::traceable(config)) {
         std::vector<std::size_t> position;
@@ -236,11 +244,7 @@ py::dict traced(const values_array& values, const std::string& name) {
                 position.push_back(s.position);
                 addend.push_back(s.addend);
                 running.push_back(s.sum_value);
-                error.push_back(approximate(s.has_error, s.error));
-                accumulated.push_back(approximate(s.has_accumulated, s.accumulated));
-                error_exact.push_back(exact_text(s.has_error, s.error));
-                accumulated_exact.push_back(exact_text(s.has_accumulated, s.accumulated));
-                labels.push_back(s.labels);
+                record(s);
             }
             result = t.result();
         }
@@ -260,11 +264,7 @@ py::dict traced(const values_array& values, const std::string& name) {
                 a.push_back(s.a);
                 b.push_back(s.enters ? std::nan("") : s.b);
                 sum.push_back(s.sum);
-                error.push_back(approximate(s.has_error, s.error));
-                accumulated.push_back(approximate(s.has_accumulated, s.accumulated));
-                error_exact.push_back(exact_text(s.has_error, s.error));
-                accumulated_exact.push_back(exact_text(s.has_accumulated, s.accumulated));
-                labels.push_back(s.labels);
+                record(s);
             });
         }
         out["kind"] = "operations";
