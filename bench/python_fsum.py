@@ -87,8 +87,10 @@ def main():
           f"commit {commit()}; NumPy {np.__version__}; {repetitions} repetitions\n")
     print("| what | against | ratio | each round |")
     print("|---|---|---:|---:|")
+    def shown(r):
+        return f"{r:.2f}" if r >= 0.1 else f"{r:.4f}"
     for what, against, ratio, low, high in rows:
-        print(f"| {what} | {against} | {ratio:.2f} | {low:.2f} to {high:.2f} |")
+        print(f"| {what} | {against} | {shown(ratio)} | {shown(low)} to {shown(high)} |")
 
 
 def dask_rows(rows, repetitions):
