@@ -366,6 +366,10 @@ another version of sumprobe, or damaged ones, raise ValueError.)")
         .def(
             "merge",
             [](sumprobe::exact_accumulator& self, const sumprobe::exact_accumulator& other) {
+                // A saved sum of magnitudes would add |x| to a sum of x.
+                if (other.magnitudes() != self.magnitudes())
+                    throw py::value_error(
+                        "other: a sum of magnitudes and a sum of values do not merge");
                 self.merge(other);
             },
             py::arg("other"),

@@ -132,6 +132,14 @@ def test_a_state_from_elsewhere_is_refused_never_merged():
     assert sumprobe.ExactSum.from_bytes(state).value() == 137
     other_version = state[:15] + (sumprobe.STATE_VERSION + 1).to_bytes(2, "little") + state[17:]
     damaged = state[:40] + bytes([state[40] ^ 1]) + state[41:]
+    # A well-formed state of a sum of magnitudes: read, but never merged into one of values.
+    flags = state[:17] + bytes([state[17] | 1]) + state[18:-8]
+    fnv = 0xCBF29CE484222325
+    for byte in flags:
+        fnv = ((fnv ^ byte) * 0x100000001B3) % 2**64
+    magnitudes = sumprobe.ExactSum.from_bytes(flags + fnv.to_bytes(8, "little"))
+    with pytest.raises(ValueError, match="other: a sum of magnitudes and a sum of values"):
+        s.merge(magnitudes)
     for bad, words in [(other_version, "of form 2, and this sumprobe reads form 1"),
                        (damaged, "is a damaged saved exact sum"),
                        (state[:-1], "is a damaged saved exact sum"),
