@@ -86,14 +86,16 @@ std::vector<std::vector<double>> hard_sets(std::mt19937_64& random) {
     sets.push_back({0x1p-1022, -0x1p-1074, -0x1p-1074, 0x1p-1060});
 
     // The zero and subnormal buckets wrapped to exactly 0 (4,096 hidden bits
-    // of 2^52 make 2^64 in each of a bucket's two lanes, which take every
-    // other value), alone and beside other values.
-    sets.push_back(std::vector<double>(8192, 0.0));
-    sets.push_back(std::vector<double>(8192, -0.0));
-    std::vector<double> zeros_and_two(8186, 0.0);
-    zeros_and_two.insert(zeros_and_two.end(), {0x1p-1023, 0x1p-1023, 0x1p-1023, 0x1p-1023});
+    // of 2^52 make 2^64 in each of a bucket's lanes, which take values in
+    // turn), alone and beside other values.
+    constexpr std::size_t lanes = probe::exact_accumulator::lanes;
+    sets.push_back(std::vector<double>(4096 * lanes, 0.0));
+    sets.push_back(std::vector<double>(4096 * lanes, -0.0));
+    // Two subnormals of 1.5 * 2^52 with their hidden bits in each lane.
+    std::vector<double> zeros_and_two(4094 * lanes, 0.0);
+    zeros_and_two.insert(zeros_and_two.end(), 2 * lanes, 0x1p-1023);
     sets.push_back(zeros_and_two);
-    std::vector<double> wrapped_beside(8189, -0.0);
+    std::vector<double> wrapped_beside(4096 * lanes - 3, -0.0);
     wrapped_beside.insert(wrapped_beside.end(), {-0x1p-1023, -0x1p-1023, 1.5});
     std::shuffle(wrapped_beside.begin(), wrapped_beside.end(), random);
     sets.push_back(wrapped_beside);

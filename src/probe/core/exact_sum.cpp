@@ -101,72 +101,103 @@ void exact_accumulator::add_blocks(const Values& values) {
         add_values(part_of(values, start, std::min(block, values.size() - start)));
 }
 
+namespace {
+
+// A bucket's wrap past 2^64, seen as its new content being below the old:
+// rare, so kept out of the loop, whose registers then hold only the loop's.
+struct wraps {
+    wide_integer& wide;
+    // Whether a bucket of zeros and subnormals, or of infinities and NaNs,
+    // wrapped: it may then hold what it held before although values with
+    // an extra hidden bit went into it.
+    bool small = false;
+    bool special = false;
+};
+
+[[gnu::cold, gnu::noinline]] void note_wrap(wraps& into, unsigned bucket) {
+    if (exponent_of(bucket) == special_exponent) {
+        into.special = true;
+        return;
+    }
+    into.small = into.small || exponent_of(bucket) == 0;
+    // The lost 2^64 goes into the wide integer at once.
+    into.wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
+}
+
+// Each value's significand into its bucket, value i into lane i % 4.
+// Lane k's buckets lie k * 4096 after lane 0's, a constant that the
+// addressing takes, so one register serves every lane.
+template <bool magnitudes, class Values>
+void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wraps& wrapped) {
+    std::uint64_t* const buckets = all_lanes.data();
+    constexpr std::size_t lane_size = exact_accumulator::bucket_count;
+    static_assert(exact_accumulator::lanes == 4);
+    const auto add_one = [&wrapped, buckets](double x, std::size_t lane) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+        if constexpr (magnitudes) bits &= ~sign_bit;
+        const auto bucket = static_cast<unsigned>(bits >> 52);
+        std::uint64_t& into = buckets[lane * lane_size + bucket];
+        const std::uint64_t before = into;
+        into = before + significand_of(bits);
+        if (into < before) [[unlikely]]
+            note_wrap(wrapped, bucket);
+    };
+    // Eight at a time, so that the loop's own count costs little beside
+    // them. The values are fetched ahead with a hint of moderate locality:
+    // measured against the other hints and no fetching, it is the one that
+    // serves both values of a thousand exponents, whose buckets outgrow the
+    // first-level cache, and values of one or two, which fetching slows.
+    // The view's start and stride are held in registers, not read again
+    // after each bucket's store.
+    constexpr bool contiguous = std::is_same_v<Values, std::span<const double>>;
+    const auto* at = address_of(values, 0);
+    std::ptrdiff_t step = 1;
+    if constexpr (!contiguous) step = values.stride;
+    const auto value = [&at, step](std::ptrdiff_t k) { return static_cast<double>(at[k * step]); };
+    constexpr std::size_t ahead = 128;
+    const std::size_t n = values.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8, at += 8 * step) {
+        // A view's values, each on a line of its own or a few to one, are
+        // left to the processor's own fetching, which keeps up with them.
+        if constexpr (contiguous)
+            if (i + ahead < n) __builtin_prefetch(at + ahead, 0, 2);
+        add_one(value(0), 0);
+        add_one(value(1), 1);
+        add_one(value(2), 2);
+        add_one(value(3), 3);
+        add_one(value(4), 0);
+        add_one(value(5), 1);
+        add_one(value(6), 2);
+        add_one(value(7), 3);
+    }
+    for (std::ptrdiff_t k = 0; i < n; ++i, ++k) add_one(value(k), i % 4);
+}
+
+}  // namespace
+
 template <class Values>
 void exact_accumulator::add_values(const Values& values) {
     const std::uint64_t sign_mask = held_.magnitudes ? ~sign_bit : ~std::uint64_t{0};
     bucket_array& buckets = *buckets_;
     constexpr unsigned minus_zero_bucket = 0x800;
     // What the buckets of zeros and subnormals, and of infinities and NaNs,
-    // held before this piece, in both lanes.
+    // held before this piece, in every lane.
     const auto held = [&](unsigned bucket) {
-        return std::array{buckets[slot(bucket, 0)], buckets[slot(bucket, 1)]};
+        std::array<std::uint64_t, lanes> in_lanes{};
+        for (unsigned lane = 0; lane < lanes; ++lane) in_lanes[lane] = buckets[slot(bucket, lane)];
+        return in_lanes;
     };
     const auto small_before = std::array{held(0), held(minus_zero_bucket)};
     const auto special_before = std::array{held(special_exponent), held(0x800 | special_exponent)};
-    // Whether bucket 0 or 0x800 wrapped: it may then hold what it held
-    // before although values with an extra hidden bit went into it.
-    bool small_wrapped = false;
-    bool special_wrapped = false;
-    wide_integer& wide = held_.sum;
-    const auto add_one = [&](double x, unsigned lane) {
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) & sign_mask;
-        const auto bucket = static_cast<unsigned>(bits >> 52);
-        std::uint64_t& into = buckets[slot(bucket, lane)];
-        const std::uint64_t before = into;
-        into = before + significand_of(bits);
-        if (into < before) [[unlikely]] {
-            // The bucket wrapped: its lost 2^64 goes into the wide integer.
-            if (exponent_of(bucket) == special_exponent) {
-                special_wrapped = true;
-            } else {
-                small_wrapped = small_wrapped || exponent_of(bucket) == 0;
-                wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
-            }
-        }
-    };
-    // Eight at a time, so that the loop's own count costs little beside
-    // them. The values are read once: fetched ahead without keeping them in
-    // the cache, they leave the buckets there.
-    constexpr std::size_t ahead = 128;
+    wraps wrapped{held_.sum};
+    if (held_.magnitudes)
+        add_to_buckets<true>(values, buckets, wrapped);
+    else
+        add_to_buckets<false>(values, buckets, wrapped);
+    const bool small_wrapped = wrapped.small;
+    const bool special_wrapped = wrapped.special;
     const std::size_t n = values.size();
-    std::size_t per_line = 8;  // values on one 64-byte line
-    if constexpr (!std::is_same_v<Values, std::span<const double>>) {
-        const auto bytes_apart =
-            static_cast<std::size_t>((values.stride < 0 ? -values.stride : values.stride) *
-                                     static_cast<std::ptrdiff_t>(sizeof(*values.first)));
-        per_line = bytes_apart == 0 ? 8 : std::clamp<std::size_t>(64 / bytes_apart, 1, 8);
-    }
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if constexpr (std::is_same_v<Values, std::span<const double>>) {
-            if (i + ahead < n) __builtin_prefetch(address_of(values, i + ahead), 0, 0);
-        } else if (i + ahead + 8 <= n) {
-            // A view's eight values lie on up to eight lines: each is fetched.
-            for (std::size_t j = 0; j < 8; j += per_line)
-                __builtin_prefetch(address_of(values, i + ahead + j), 0, 0);
-        }
-        // Neighbours in two lanes: a run of values of one exponent, which
-        // [0, 1) and prices are, waits on each addition half as often.
-        add_one(values[i], 0);
-        add_one(values[i + 1], 1);
-        add_one(values[i + 2], 0);
-        add_one(values[i + 3], 1);
-        add_one(values[i + 4], 0);
-        add_one(values[i + 5], 1);
-        add_one(values[i + 6], 0);
-        add_one(values[i + 7], 1);
-    }
-    for (; i < n; ++i) add_one(values[i], static_cast<unsigned>(i & 1));
     held_.count += n;
 
     // The hidden bits that zeros and subnormals were given, counted again

@@ -5,8 +5,8 @@
 // Method: a large superaccumulator, after R. M. Neal, "Fast Exact Summation
 // Using Small and Large Superaccumulators" (2015). Each value's top 12 bits,
 // sign and biased exponent, pick one of 4,096 64-bit integer buckets, and
-// its 53-bit significand is added there as an integer. Each bucket has two
-// lanes that take alternate values, so that values of one exponent do not
+// its 53-bit significand is added there as an integer. Each bucket has four
+// lanes that take values in turn, so that values of one exponent do not
 // wait on one another's addition (Neal's has one). Every value in a
 // bucket has the same scale, so a bucket holds its values' sum exactly,
 // modulo 2^64; the buckets are folded into one wide integer (units of
@@ -81,10 +81,13 @@ public:
     bool magnitudes() const { return held_.magnitudes; }
     double result() const;
 
-private:
     static constexpr unsigned bucket_count = 4096;
-    // Each bucket in two lanes, side by side, taking every other value.
-    static constexpr unsigned lanes = 2;
+    // Each bucket in four lanes, side by side, value i going to lane i % 4:
+    // values of one or two exponents, as [0, 1) and prices are, then wait
+    // less often on an addition to the same bucket.
+    static constexpr unsigned lanes = 4;
+
+private:
     using bucket_array = std::array<std::uint64_t, std::size_t{bucket_count} * lanes>;
     static constexpr std::size_t slot(unsigned bucket, unsigned lane) {
         return std::size_t{lane} * bucket_count + bucket;
@@ -99,7 +102,7 @@ private:
     // subnormals were given in them: held_.sum takes the buckets' wraps and
     // the sums merged in.
     exact_parts held_;
-    std::unique_ptr<bucket_array> buckets_;  // 64 KiB: off the stack
+    std::unique_ptr<bucket_array> buckets_;  // 128 KiB: off the stack
     std::uint64_t positive_small_ = 0;       // zeros and subnormals, by sign
     std::uint64_t negative_small_ = 0;
 };

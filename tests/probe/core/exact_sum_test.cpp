@@ -35,15 +35,20 @@ std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) 
 
 const double almost_two = to_double(0x3FFFFFFFFFFFFFFF);
 
-// The values in the first of a bucket's two lanes alone, which takes every
-// other value: between them, +1 and -1 by turns in the other lane, and a
-// last -1 where they would not cancel.
+constexpr std::size_t lanes = probe::exact_accumulator::lanes;
+
+// The values in the first of a bucket's lanes alone, which takes every
+// lanes-th value: between them, +1 and -1 by turns in the other lanes, and
+// a last -1 where they would not cancel.
 std::vector<double> in_one_lane(const std::vector<double>& values) {
     std::vector<double> out;
     double filler = 1.0;
     for (const double x : values) {
-        out.insert(out.end(), {x, filler});
-        filler = -filler;
+        out.push_back(x);
+        for (std::size_t lane = 1; lane < lanes; ++lane) {
+            out.push_back(filler);
+            filler = -filler;
+        }
     }
     if (filler < 0) out.push_back(-1.0);
     return out;
@@ -55,6 +60,10 @@ std::vector<double> subnormals_wrapping_to_zero() {
     return in_one_lane(joined(repeated(to_double(min_subnormal), 4094),
                               {to_double((std::uint64_t{1} << 52) - 4094)}));
 }
+
+// 4,096 significands of 2^52 in each lane make 2^64: a bucket that wraps to
+// exactly 0 in every lane.
+constexpr std::size_t wrapping_count = 4096 * lanes;
 
 class ExactSum : public testing::TestWithParam<exact_case> {};
 
@@ -85,15 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactSum, testing::Values(
     // A bucket wraps past 2^64 several times and must carry exactly.
     exact_case{"wrapped_buckets_cancel", joined(joined(repeated(almost_two, 9000), repeated(-almost_two, 9000)), {1.0}), one},
     exact_case{"wrapped_bucket_sum", repeated(1.5, 5000), 0x40BD4C0000000000},
-    // Buckets that wrap to exactly 0: 4,096 significands of 2^52 in one lane
-    // make 2^64 (8,192 values fill both lanes).
-    exact_case{"normal_bucket_wraps_to_zero", repeated(1.0, 8192), 0x40C0000000000000},
-    exact_case{"zero_bucket_wraps_to_zero", repeated(0.0, 8192), plus_zero},
+    // Buckets that wrap to exactly 0.
+    exact_case{"normal_bucket_wraps_to_zero", repeated(1.0, wrapping_count), 0x40D0000000000000},
+    exact_case{"zero_bucket_wraps_to_zero", repeated(0.0, wrapping_count), plus_zero},
     exact_case{"zeros_and_subnormals_wrap_to_zero", in_one_lane(joined(repeated(0.0, 4093), {0x1p-1023, 0x1p-1023})), min_normal},
     exact_case{"subnormal_bucket_wraps_to_zero", subnormals_wrapping_to_zero(), min_normal},
-    exact_case{"minus_zero_bucket_wraps_to_zero", repeated(-0.0, 8192), minus_zero},
+    exact_case{"minus_zero_bucket_wraps_to_zero", repeated(-0.0, wrapping_count), minus_zero},
     exact_case{"negative_zeros_and_subnormals_wrap_to_zero", in_one_lane(joined(repeated(-0.0, 4093), {-0x1p-1023, -0x1p-1023})), min_normal | minus_zero},
-    exact_case{"zero_bucket_wraps_twice", repeated(0.0, 16384), plus_zero}),
+    exact_case{"zero_bucket_wraps_twice", repeated(0.0, 2 * wrapping_count), plus_zero}),
     [](const testing::TestParamInfo<exact_case>& param) { return param.param.name; });
 // clang-format on
 
