@@ -83,10 +83,7 @@ strided_values<T> part_of(const strided_values<T>& values, std::size_t start, st
 
 }  // namespace
 
-exact_accumulator::exact_accumulator(bool magnitudes) : buckets_(std::make_unique<bucket_array>()) {
-    held_.magnitudes = magnitudes;
-    buckets_->fill(0);
-}
+exact_accumulator::exact_accumulator(bool magnitudes) { held_.magnitudes = magnitudes; }
 
 void exact_accumulator::add(std::span<const double> values) { add_blocks(values); }
 void exact_accumulator::add(const strided_values<double>& values) { add_blocks(values); }
@@ -97,6 +94,13 @@ void exact_accumulator::add(const strided_values<float>& values) { add_blocks(va
 template <class Values>
 void exact_accumulator::add_blocks(const Values& values) {
     constexpr std::size_t block = 4096;
+    // The first few values go straight into the wide integer: a sum of a
+    // short row then costs no buckets to clear and fold.
+    if (!buckets_ && held_.count + values.size() < block) {
+        add_directly(values);
+        return;
+    }
+    if (!buckets_) buckets_ = std::make_unique<bucket_array>();
     for (std::size_t start = 0; start < values.size(); start += block)
         add_values(part_of(values, start, std::min(block, values.size() - start)));
 }
@@ -213,16 +217,41 @@ void exact_accumulator::add_values(const Values& values) {
     }
     // Infinities and NaNs, read again from a piece that had any.
     if (special_wrapped || held(special_exponent) != special_before[0] ||
-        held(0x800 | special_exponent) != special_before[1]) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const double x = values[k];
-            if (std::isnan(x)) {
-                if (!held_.nan)
-                    held_.nan_bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
-                held_.nan = true;
-            } else if (std::isinf(x)) {
-                (x > 0 || held_.magnitudes ? held_.plus_infinity : held_.minus_infinity) = true;
-            }
+        held(0x800 | special_exponent) != special_before[1])
+        note_specials(values);
+}
+
+template <class Values>
+void exact_accumulator::add_directly(const Values& values) {
+    const std::uint64_t sign_mask = held_.magnitudes ? ~sign_bit : ~std::uint64_t{0};
+    bool specials = false;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(double{values[k]}) & sign_mask;
+        const auto bucket = static_cast<unsigned>(bits >> 52);
+        if (exponent_of(bucket) == special_exponent) {
+            specials = true;
+            continue;
+        }
+        if (bits == sign_bit) ++held_.minus_zeros;
+        // Zeros and subnormals have no hidden bit.
+        const std::uint64_t fraction = bits & fraction_bits;
+        held_.sum.add_shifted(exponent_of(bucket) == 0 ? fraction : fraction | hidden_bit,
+                              scale_of(bucket), bucket >= 0x800);
+    }
+    held_.count += values.size();
+    if (specials) note_specials(values);
+}
+
+template <class Values>
+void exact_accumulator::note_specials(const Values& values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double x = values[k];
+        if (std::isnan(x)) {
+            if (!held_.nan)
+                held_.nan_bits = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 51);
+            held_.nan = true;
+        } else if (std::isinf(x)) {
+            (x > 0 || held_.magnitudes ? held_.plus_infinity : held_.minus_infinity) = true;
         }
     }
 }
@@ -249,6 +278,7 @@ exact_parts exact_accumulator::parts() const {
     exact_parts p = held_;
     p.sum.add_shifted(positive_small_, 52, true);
     p.sum.add_shifted(negative_small_, 52, false);
+    if (!buckets_) return p;
     const bucket_array& buckets = *buckets_;
     for (unsigned b = 0; b < bucket_count; ++b) {
         if (exponent_of(b) == special_exponent) continue;

@@ -23,6 +23,9 @@
 //    to two operations a value; their count is taken off again at the end
 //    whenever their buckets were used, whether those ended at 0 or not.
 //  - The wide integer (35 words) holds any sum of up to 2^64 values.
+//  - An accumulator's first values, while fewer than 4,096, are added to
+//    the wide integer one by one: the buckets would cost more to clear and
+//    fold than the values to add there.
 #pragma once
 
 #include <array>
@@ -97,12 +100,16 @@ private:
     void add_blocks(const Values& values);
     template <class Values>
     void add_values(const Values& values);
+    template <class Values>
+    void add_directly(const Values& values);
+    template <class Values>
+    void note_specials(const Values& values);
 
     // All but the buckets' contents and the hidden bits that zeros and
     // subnormals were given in them: held_.sum takes the buckets' wraps and
     // the sums merged in.
     exact_parts held_;
-    std::unique_ptr<bucket_array> buckets_;  // 128 KiB: off the stack
+    std::unique_ptr<bucket_array> buckets_;  // 128 KiB, off the stack, once 4,096 values came
     std::uint64_t positive_small_ = 0;       // zeros and subnormals, by sign
     std::uint64_t negative_small_ = 0;
 };

@@ -138,6 +138,16 @@ TEST_P(ExactSum, MergedFromChunksCutAnywhere) {
     }
 }
 
+// A short sum goes straight into the wide integer, a long one through the
+// buckets: the values after 4,096 minus zeros, which change no case's sum,
+// take the buckets' way.
+TEST_P(ExactSum, SameThroughTheBuckets) {
+    probe::exact_accumulator sum(false);
+    sum.add(repeated(-0.0, 4096));
+    sum.add(GetParam().values);
+    EXPECT_EQ(of(sum.result()), GetParam().sum);
+}
+
 // Another program's array where it lies: every other element, with junk
 // between that must not be read, and backwards.
 TEST_P(ExactSum, ReadsStridedViews) {
@@ -163,6 +173,9 @@ TEST(ExactSum, ReadsBinary32Views) {
 TEST(ExactSumOfMagnitudes, IgnoresSigns) {
     const std::vector<double> values = {1e20, 17, -10, 130, -1e20, -0.0};
     EXPECT_EQ(probe::exact_sum_of_magnitudes(values), 2e20);
+    std::vector<double> long_values = repeated(0.0, 4096);
+    long_values.insert(long_values.end(), values.begin(), values.end());
+    EXPECT_EQ(probe::exact_sum_of_magnitudes(long_values), 2e20);
     EXPECT_EQ(of(probe::exact_sum_of_magnitudes(std::vector<double>{to_double(minus_inf), 1.0})),
               plus_inf);
 }
