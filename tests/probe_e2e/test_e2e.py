@@ -924,6 +924,51 @@ class NumpyFiles(unittest.TestCase):
                     self.check(path, [], shaped)
                     self.check(path, ["--binary"], shaped)
 
+    def test_slices_as_numpy_indexes_them(self):
+        # The elements of a[INDEX], in the order NumPy iterates the view, held
+        # (the report) and streamed (given-order rows alone); notes of the
+        # chosen elements only: the NaN in the corner is never chosen.
+        rng = numpy.random.default_rng(38)
+        base = rng.standard_normal(2 * 3 * 5 * 7 * 11) * numpy.exp2(rng.integers(-40, 40, 2310))
+        base[1] = float.fromhex("0x1p-1060")
+        base[0] = numpy.nan
+        arrays = {"1d": (base, ["::2", "1::3", "::-1", "-500:", "100:-100:7", "5"]),
+                  "c": (base.reshape(330, 7), [":,3", "::-2,1", "4", "-1,::2", "10:20,6", ":,1"]),
+                  "fortran": (numpy.asfortranarray(base.reshape(330, 7)), [":,3", "::-2,1", "4", "1:,0"]),
+                  "3d": (base.reshape(10, 21, 11), ["1,:,2", "::3,4,5", "2,3"])}
+        with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
+            for name, (array, indices) in arrays.items():
+                path = os.path.join(directory, name + ".npy")
+                numpy.save(path, array)
+                for index in indices:
+                    # the index as Python reads it
+                    view = numpy.atleast_1d(eval("array[" + index + "]", {"array": array}))
+                    with self.subTest(array=name, index=index):
+                        streamed = run(["--json", "--slice", index, "-f", path, "--config",
+                                        "given/xmm/pairwise,given/xmm/recursive"])
+                        self.assertEqual(streamed.returncode, 0, streamed.stderr)
+                        doc = load_json(streamed.stdout)
+                        rows = [as_float(row["result"]).hex() for row in doc["rows"]]
+                        loop = 0.0
+                        for x in view.tolist():
+                            loop += x
+                        self.assertEqual(rows, [float(numpy.sum(view)).hex(), loop.hex()])
+                        self.assertEqual(doc["count"], view.size)
+                        self.assertEqual(doc["notes"]["nan"], int(numpy.isnan(view).sum()))
+                        held = load_json(run(["--json", "--slice", index, "-f", path]).stdout)
+                        self.assertEqual(as_float(held["exact_sum"]).hex(), math.fsum(view.ravel().tolist()).hex())
+                        self.assertEqual(held["notes"]["subnormal"], int((abs(view) < float.fromhex("0x1p-1022")).sum() - (view == 0).sum()))
+            for name, index, message in (("c", "::2", "give the other axes a number, as --slice '::2,0' does"),
+                                         ("c", ":,7", "index 7 is out of bounds for axis 1 with size 7"),
+                                         ("1d", "3000:", "no values to sum")):
+                with self.subTest(index=index):
+                    refused = run(["--slice", index, "-f", os.path.join(directory, name + ".npy")])
+                    self.assertEqual(refused.returncode, 2)
+                    self.assertIn(message, refused.stderr.decode())
+        refused = run(["--slice", "::2"], b"1 2 3\n")
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("this input is not a .npy file", refused.stderr.decode())
+
     def test_bad_npy_files(self):
         with tempfile.TemporaryDirectory(dir=SCRATCH) as directory:
             cases = []

@@ -66,6 +66,9 @@ using probe::binary_type_named;
 using probe::binary_types;
 using probe::input_notes;
 using probe::input_request;
+// --slice: a NumPy index, parsed; the reader picks a .npy array's view by it.
+using probe::npy_index;
+using probe::parse_npy_index;
 using probe::reading_hooks;
 using probe::text_format;
 using probe::thousands_separators;

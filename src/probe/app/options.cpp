@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/quoted.h"
@@ -97,6 +98,14 @@ result column(parse_state& s, std::string_view, given_values given) {
     } else {
         s.opts.input.column->name = std::string(text);
     }
+    return std::nullopt;
+}
+
+result slice(parse_state& s, std::string_view, given_values given) {
+    if (s.opts.input.slice) return "'--slice' given twice: one view is summed at a time";
+    auto index = sumprobe::parse_npy_index(given.empty() ? "" : given[0]);
+    if (auto* error = std::get_if<std::string>(&index)) return std::move(*error);
+    s.opts.input.slice = std::move(std::get<sumprobe::npy_index>(index));
     return std::nullopt;
 }
 
@@ -271,6 +280,10 @@ constexpr std::array options_table = {
                  "f64 (the default), f32, f64be or f32be; a .npy file is\n"
                  "read by its header, with or without --binary",
                  binary},
+    option_entry{"--slice", "", takes::value, "INDEX",
+                 "sum the view a[INDEX] of the .npy array a, indexed as\n"
+                 "NumPy indexes it: ::2, 10:-10, or :,3 for a column",
+                 slice},
     option_entry{"--column", "", takes::value, "N|NAME",
                  "sum one column of a delimited table (CSV: quotes; lines\n"
                  "end in LF, CRLF or CR), counted from 1 or named by the\n"
@@ -399,6 +412,10 @@ result cross_checks(parse_state& s) {
     options& opts = s.opts;
     if ((s.header || s.delimiter) && !opts.input.column)
         return "--header and --delimiter describe the table that --column reads from";
+    if (opts.input.slice && !opts.values.empty())
+        return "--slice picks a view of a .npy file's array, not of arguments";
+    if (opts.input.slice && opts.input.column)
+        return "--slice reads a .npy array, --column a table of text: one at a time";
     if (opts.input.column) {
         opts.input.column->header = s.header || !opts.input.column->name.empty();
         opts.input.column->delimiter = s.delimiter;

@@ -1,7 +1,9 @@
 #include "input/npy.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -100,18 +102,21 @@ std::optional<binary_type> float_type(std::string_view descr) {
 }
 
 // The shape, a Python tuple of whole numbers: (), (6,), (2, 3) or (2, 3,);
-// (6) is a number, not a tuple, and NumPy refuses it. The elements it
-// counts, or none; `overflow` when they are past what this target counts.
-std::optional<std::size_t> shape_count(literal& dict, bool& overflow) {
+// (6) is a number, not a tuple, and NumPy refuses it. The lengths of the
+// axes, or none; `overflow` when their product is past what this target
+// counts.
+std::optional<std::vector<std::size_t>> shape_of(literal& dict, bool& overflow) {
     if (!dict.take('(')) return std::nullopt;
+    std::vector<std::size_t> shape;
     std::uint64_t product = 1;
-    if (dict.take(')')) return 1;  // a 0-d array holds one element
+    if (dict.take(')')) return shape;  // a 0-d array holds one element
     for (std::size_t dimensions = 1;; ++dimensions) {
         const auto word = dict.word();
         const auto n = word ? dimension(*word) : std::nullopt;
         if (!n) return std::nullopt;
         if (*n != 0 && product > std::numeric_limits<std::size_t>::max() / *n) overflow = true;
         product *= *n;
+        if (!overflow) shape.push_back(static_cast<std::size_t>(*n));
         if (dict.take(')')) {
             if (dimensions == 1) return std::nullopt;
             break;
@@ -119,7 +124,7 @@ std::optional<std::size_t> shape_count(literal& dict, bool& overflow) {
         if (!dict.take(',')) return std::nullopt;
         if (dict.take(')')) break;
     }
-    return static_cast<std::size_t>(product);
+    return shape;
 }
 
 // NumPy 1.24 refuses a dict longer than this (numpy/lib/format.py, _MAX_HEADER_SIZE).
@@ -155,8 +160,9 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
     literal dict(bytes.substr(fields, length - fields));
     std::optional<binary_type> type;
     std::string descr_text;
-    std::optional<std::size_t> count;
+    std::optional<std::vector<std::size_t>> shape;
     bool fortran_seen = false;
+    bool fortran_order = false;
     bool overflow = false;
     const std::string bad = "the .npy header is not a dict of descr, fortran_order and shape";
     if (!dict.take('{')) return bad;
@@ -178,9 +184,10 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
             const auto value = dict.word();
             if (!value || (*value != "True" && *value != "False")) return bad;
             fortran_seen = true;
+            fortran_order = *value == "True";
         } else if (*key == "shape") {
-            count = shape_count(dict, overflow);
-            if (!count) return bad;
+            shape = shape_of(dict, overflow);
+            if (!shape) return bad;
         } else {
             return bad;
         }
@@ -191,12 +198,14 @@ std::variant<npy_header, std::string> parse_npy_header(std::string_view bytes) {
     // Python reads only blanks after the dict.
     if (!dict.at_end()) return bad;
     if (overflow) return std::string("the .npy array's shape is too large");
-    if (descr_text.empty() || !fortran_seen || !count) return bad;
+    if (descr_text.empty() || !fortran_seen || !shape) return bad;
     if (!type) {
         return "the .npy array's dtype " + quoted(descr_text) +
                " is not float64 or float32 ('<f8', '>f8', '<f4' or '>f4')";
     }
-    return npy_header{*type, *count, length};
+    const std::size_t count =
+        std::accumulate(shape->begin(), shape->end(), std::size_t{1}, std::multiplies<>());
+    return npy_header{*type, count, length, *shape, fortran_order};
 }
 
 }  // namespace probe

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "input/binary_type.h"
 
@@ -17,6 +18,8 @@ struct npy_header {
     binary_type type = binary_type::f64;
     std::size_t count = 0;   // elements: the product of the shape
     std::size_t length = 0;  // bytes before the first element
+    std::vector<std::size_t> shape;
+    bool fortran_order = false;  // the first axis varies fastest in the file
 };
 
 // How many bytes of the file the header needs, read from its first bytes

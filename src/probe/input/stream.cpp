@@ -56,6 +56,48 @@ std::string_view wide_encoding(std::string_view bytes) {
 // More than any header that is read.
 constexpr std::size_t longest_npy_header = 1 << 16;
 
+// The view a[index] of the .npy array whose elements follow `start`: each
+// piece's chosen elements kept, in the view's order. Notes count those
+// alone. A view that runs backwards is held and handed on at the end.
+std::optional<std::string> read_npy_view(std::FILE* stream, std::string_view start,
+                                         const npy_header& npy, const npy_selection& view,
+                                         std::vector<double>& values, input_notes& notes,
+                                         const reading_hooks& hooks) {
+    const bool backwards = view.step < 0;
+    const auto stride = static_cast<std::size_t>(backwards ? -view.step : view.step);
+    // The view's elements in file order: its lowest is its first or its last.
+    const std::size_t lowest = backwards ? view.first - (view.count - 1) * stride : view.first;
+    std::size_t seen = 0;   // elements of the file so far
+    std::size_t taken = 0;  // of the view
+    std::vector<double> chosen;
+    const bool streaming = static_cast<bool>(hooks.drain);
+    if (!streaming || backwards) chosen.reserve(std::min<std::size_t>(view.count, 1 << 20));
+    input_notes all_elements;  // what the reader notes of every element, not kept
+    reading_hooks picking;
+    picking.progress = hooks.progress;
+    picking.drain = [&](std::vector<double>& piece) {
+        for (const double x : piece) {
+            const std::size_t at = seen++;
+            if (taken == view.count || at < lowest || (at - lowest) % stride != 0) continue;
+            ++taken;
+            note_value(x, notes);
+            chosen.push_back(x);
+        }
+        piece.clear();
+        if (streaming && !backwards && hooks.drain) hooks.drain(chosen);
+    };
+    auto error =
+        read_binary(stream, start, npy.type, values, all_elements, npy.length, npy.count, picking);
+    if (error) return error;
+    if (backwards) std::reverse(chosen.begin(), chosen.end());
+    if (streaming) {
+        if (!chosen.empty()) hooks.drain(chosen);
+    } else {
+        values = std::move(chosen);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace {
@@ -78,8 +120,18 @@ std::optional<std::string> read_as_written(std::FILE* stream, const input_reques
             warning = "the file is a .npy array of " + std::string(type_name(npy.type)) +
                       ", read as such, not as --binary=" + std::string(type_name(asked));
         }
+        if (request.slice) {
+            const auto view = select_elements(*request.slice, npy.shape, npy.fortran_order);
+            if (const auto* error = std::get_if<std::string>(&view)) return *error;
+            return read_npy_view(stream, std::string_view(start).substr(npy.length), npy,
+                                 std::get<npy_selection>(view), values, notes, hooks);
+        }
         return read_binary(stream, std::string_view(start).substr(npy.length), npy.type, values,
                            notes, npy.length, npy.count, hooks);
+    }
+    if (request.slice) {
+        return "--slice picks a view of a .npy array, and this input is not a .npy file; save "
+               "the array with numpy.save, or leave --slice out";
     }
     if (request.binary) {
         if (looks_like_text(start)) {

@@ -10,6 +10,7 @@
 #include "input/binary_type.h"
 #include "input/delimited.h"
 #include "input/list_reader.h"
+#include "input/npy_slice.h"
 
 namespace probe {
 
@@ -18,6 +19,7 @@ struct input_request {
     text_format format;
     std::optional<column_choice> column;  // --column: one column of delimited text
     bool nan_as_zero = false;             // --nan-as-zero: each NaN read as +0
+    std::optional<npy_index> slice;       // --slice: the view a[slice] of a .npy array
 };
 
 // The values of the whole stream, or why they cannot be read. `warning` is

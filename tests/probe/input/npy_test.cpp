@@ -3,7 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
+#include <vector>
 
 #include "input/npy.h"
 
@@ -54,6 +56,22 @@ TEST(NpyHeader, FloatArraysInEveryLayout) {
         EXPECT_EQ(h.count, c.count) << c.header;
         EXPECT_EQ(h.length, c.header.size()) << c.header;
         EXPECT_EQ(npy_header_length(c.header), c.header.size());
+    }
+}
+
+// What a slice needs: each axis's length and which one varies fastest.
+TEST(NpyHeader, ShapeAndOrder) {
+    const std::tuple<std::string, std::vector<std::size_t>, bool> cases[] = {
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (2, 3), }"), {2, 3}, false},
+        {npy("{'descr': '<f8', 'fortran_order': True, 'shape': (3, 4, 5), }"), {3, 4, 5}, true},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (7,), }"), {7}, false},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (), }"), {}, false},
+    };
+    for (const auto& [header, shape, fortran] : cases) {
+        const auto parsed = parse_npy_header(header);
+        ASSERT_TRUE(std::holds_alternative<npy_header>(parsed)) << header;
+        EXPECT_EQ(std::get<npy_header>(parsed).shape, shape) << header;
+        EXPECT_EQ(std::get<npy_header>(parsed).fortran_order, fortran) << header;
     }
 }
 
