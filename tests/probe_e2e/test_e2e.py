@@ -267,8 +267,8 @@ class Report(unittest.TestCase):
         self.assertRegex(version.stdout.decode(), r"^sumprobe \d+\.\d+\.\d+\s*$")
 
     def test_which_row_is_my_build_is_one_table(self):
-        # --help writes the program's table of tools; the README and the
-        # manual hold the same rows, in the same order.
+        # --help writes the program's table of tools; the manual holds the
+        # same rows, in the same order, and the README the most used of them.
         lines = run(["--help"]).stdout.decode().replace("\r\n", "\n").split("\n")
         start = next(i for i, line in enumerate(lines) if line.startswith("Which row is my build"))
         table = []
@@ -282,7 +282,8 @@ class Report(unittest.TestCase):
         with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
             readme = [(m.group(1), m.group(2).strip("`")) for m in
                       re.finditer(r"^\| (.+?) \| (`[^`]+`|the exact sum) \| .+ \|$", f.read(), re.M)]
-        self.assertEqual(readme, table)
+        self.assertGreaterEqual(len(readme), 10)
+        self.assertEqual(readme, table[:len(readme)])
         with open(os.path.join(root, "doc", "sumprobe.1.in"), encoding="utf-8") as f:
             page = f.read()
         section = page[page.index(".SS Which row is my build"):page.index(".SS Default rows")]
