@@ -7,7 +7,9 @@ inherits the high-water mark of the (much larger) Python that starts it.
 """
 
 import os
+import platform
 import random
+import statistics
 import struct
 import subprocess
 import time
@@ -62,3 +64,37 @@ def write_values(file, count, decades, seed=20261216):
         file.write(struct.pack(f"<{piece}d", *(generator.uniform(-1, 1) * 10.0 ** generator.randint(-decades, decades)
                                                for _ in range(piece))))
     file.flush()
+
+
+def ratio_row(what, against, mine, theirs):
+    """A row of the table: the ratio of the medians of two series measured
+    in turns, and the lowest and highest ratio of one round."""
+    rounds = [m / t for m, t in zip(mine, theirs)]
+    return (what, against, statistics.median(mine) / statistics.median(theirs), min(rounds), max(rounds))
+
+
+def shown(ratio):
+    return f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.4f}"
+
+
+def print_rows(rows):
+    print("| what | against | ratio | each round |")
+    print("|---|---|---:|---:|")
+    for what, against, ratio, low, high in rows:
+        print(f"| {what} | {against} | {shown(ratio)} | {shown(low)} to {shown(high)} |")
+
+
+def machine():
+    model = platform.processor()
+    try:
+        with open("/proc/cpuinfo") as info:
+            model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{model}, {os.cpu_count()} cores"
+
+
+def commit():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = subprocess.run(["git", "-C", here, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+    return out.stdout.strip() or "unknown"

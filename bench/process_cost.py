@@ -2,14 +2,18 @@
 same report with the same linking: the shipped, dynamically linked program
 against the dynamic C program, and a statically linked build of it against
 the static C program (the floor for a glibc program). All run without a
-terminal, interleaved, in one run.
+terminal, taking turns, in rounds of RUNS runs each.
 
-    python3 bench/process_cost.py SUMORDER MINIMAL_DYNAMIC SUMORDER_STATIC MINIMAL_STATIC [RUNS]
+    python3 bench/process_cost.py SUMORDER MINIMAL_DYNAMIC SUMORDER_STATIC MINIMAL_STATIC [ROUNDS]
 """
 
 import subprocess
 import sys
 import time
+
+from measure import print_rows, ratio_row
+
+RUNS = 200
 
 
 def run_once(program):
@@ -19,19 +23,20 @@ def run_once(program):
     return time.perf_counter() - start
 
 
-def main():
-    programs = sys.argv[1:5]
-    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 2000
-    totals = dict.fromkeys(programs, 0.0)
-    for _ in range(runs):
+def rows(programs, rounds):
+    times = {program: [] for program in programs}
+    for _ in range(rounds):
         for program in programs:
-            totals[program] += run_once(program)
-    dynamic, dynamic_floor, static, static_floor = (totals[program] / runs for program in programs)
-    print(f"{runs} runs each, per run (including Python's process start): "
-          f"sumorder {dynamic * 1e6:.0f} us, minimal C {dynamic_floor * 1e6:.0f} us; "
-          f"static: sumorder {static * 1e6:.0f} us, minimal C {static_floor * 1e6:.0f} us")
-    print(f"sumorder / minimal C, dynamic: {dynamic / dynamic_floor:.3f}")
-    print(f"sumorder / minimal C, static: {static / static_floor:.3f}")
+            times[program].append(sum(run_once(program) for _ in range(RUNS)))
+    dynamic, dynamic_floor, static, static_floor = (times[program] for program in programs)
+    return [ratio_row("`sumorder`, a whole process", "a minimal C program with the same report, "
+                      "both linked dynamically", dynamic, dynamic_floor),
+            ratio_row("`sumorder`, linked statically (never shipped)",
+                      "the minimal C program linked statically", static, static_floor)]
+
+
+def main():
+    print_rows(rows(sys.argv[1:5], int(sys.argv[5]) if len(sys.argv) > 5 else 9))
 
 
 if __name__ == "__main__":

@@ -9,34 +9,15 @@ Prints a Markdown table headed by the machine, the date and the commit.
 """
 
 import math
-import os
-import platform
-import statistics
-import subprocess
 import sys
 import time
 
 import numpy as np
 
 import sumprobe
+from measure import commit, machine, print_rows, ratio_row
 
 COUNT = 10_000_000
-
-
-def machine():
-    model = platform.processor()
-    try:
-        with open("/proc/cpuinfo") as info:
-            model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
-    except (OSError, StopIteration):
-        pass
-    return f"{model}, {os.cpu_count()} cores"
-
-
-def commit():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = subprocess.run(["git", "-C", here, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
-    return out.stdout.strip() or "unknown"
 
 
 def cpu(call):
@@ -57,18 +38,17 @@ def compare(rows, what, ours, theirs, against, repetitions, clock=cpu):
     for _ in range(repetitions):
         mine.append(clock(ours))
         peer.append(clock(theirs))
-    ratios = [m / p for m, p in zip(mine, peer)]
-    rows.append((what, against, statistics.median(mine) / statistics.median(peer), min(ratios), max(ratios)))
+    rows.append(ratio_row(what, against, mine, peer))
 
 
-def main():
-    repetitions = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+def rows_of(repetitions):
     rng = np.random.default_rng(20261218)
     wide_exponents = rng.standard_normal(COUNT) * 10.0 ** rng.integers(-8, 9, COUNT)
     unit_interval = rng.random(COUNT)  # numpy.random.rand: most share one exponent
     prices = np.round(rng.uniform(0, 1000, COUNT), 2)
     strided = rng.standard_normal(2 * COUNT)[::2]
     square = np.asfortranarray(rng.standard_normal((3163, 3163)))
+    rows_of_ten = rng.random((100_000, 10))
     as_list = wide_exponents.tolist()
     rows = []
     for what, a in [("10^7 float64, exponents over ±8 decades", wide_exponents),
@@ -81,16 +61,20 @@ def main():
     compare(rows, "`fsum` of 10^7 float64", lambda: sumprobe.fsum(wide_exponents),
             lambda: math.fsum(as_list), "`math.fsum` of the same values as a list",
             max(3, repetitions // 2))
+    rows_as_lists = rows_of_ten.tolist()
+    compare(rows, "`fsum(a, axis=1)` of 10^5 rows of 10", lambda: sumprobe.fsum(rows_of_ten, axis=1),
+            lambda: [math.fsum(r) for r in rows_as_lists], "`math.fsum` of each row as a list",
+            max(3, repetitions // 2))
     dask_rows(rows, max(3, repetitions // 2))
+    return rows
 
+
+def main():
+    repetitions = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+    rows = rows_of(repetitions)
     print(f"Machine: {machine()}; date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; "
           f"commit {commit()}; NumPy {np.__version__}; {repetitions} repetitions\n")
-    print("| what | against | ratio | each round |")
-    print("|---|---|---:|---:|")
-    def shown(r):
-        return f"{r:.2f}" if r >= 0.1 else f"{r:.4f}"
-    for what, against, ratio, low, high in rows:
-        print(f"| {what} | {against} | {shown(ratio)} | {shown(low)} to {shown(high)} |")
+    print_rows(rows)
 
 
 def dask_rows(rows, repetitions):

@@ -1,39 +1,38 @@
-"""Peak memory and time of sumprobe's --trace and --diff against its plain
-report on the same 10^6 values, whole processes interleaved in one run:
-ratios of medians, output to /dev/null.
+"""Time of sumprobe's --trace and --diff against its plain report on the
+same 10^6 values, whole processes interleaved in one run, output to
+/dev/null.
 
     python3 bench/trace_cost.py SUMPROBE [REPETITIONS]
 """
 
-import statistics
 import sys
 import tempfile
 
-from measure import interleaved, write_values
+from measure import interleaved, print_rows, ratio_row, write_values
 
 COUNT = 1_000_000
 
 
-def main():
-    program = sys.argv[1]
-    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+def rows(program, repetitions):
     with tempfile.NamedTemporaryFile(suffix=".bin") as data:
         write_values(data, COUNT, 20)
         base = [program, "--binary", "-f", data.name]
         commands = {
             "report": base,
-            "trace": base + ["--trace", "ascending/x87-64/recursive"],
-            "diff, never parting": base + ["--diff", "given/xmm/recursive", "given/x87-53/recursive"],
-            "diff, parting early": base + ["--diff", "ascending/xmm/recursive",
-                                           "descending/x87-64/recursive"],
+            "`--trace ascending/x87-64/recursive`": base + ["--trace", "ascending/x87-64/recursive"],
+            "`--diff` of two sums that never part": base + ["--diff", "given/xmm/recursive",
+                                                            "given/x87-53/recursive"],
+            "`--diff` of two sums that part early": base + ["--diff", "ascending/xmm/recursive",
+                                                            "descending/x87-64/recursive"],
         }
         samples = interleaved(commands, repetitions)
-    memory = {name: statistics.median(m for _, _, m in runs) for name, runs in samples.items()}
-    seconds = {name: statistics.median(t for _, t, _ in runs) for name, runs in samples.items()}
-    print(f"{COUNT} binary values, medians of {repetitions} interleaved runs")
-    for name in commands:
-        print(f"{name:22} peak memory {memory[name] / memory['report']:.2f}x the report's, "
-              f"time {seconds[name] / seconds['report']:.2f}x")
+    wall = {name: [t for _, t, _ in runs] for name, runs in samples.items()}
+    return [ratio_row(f"{name} of 10^6 values", "the report on them", wall[name], wall["report"])
+            for name in commands if name != "report"]
+
+
+def main():
+    print_rows(rows(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 5))
 
 
 if __name__ == "__main__":
