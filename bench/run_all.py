@@ -43,7 +43,9 @@ def repetitions_of(program, filters, repetitions):
         if run.get("run_type") != "iteration":
             continue
         seconds = run.get("per_element", run["real_time"])
-        times.setdefault(run["run_name"], []).append(seconds)
+        # A benchmark with repetitions of its own is named with them.
+        name = run["run_name"].split("/repeats:")[0]
+        times.setdefault(name, []).append(seconds)
     return times
 
 
@@ -104,17 +106,24 @@ def main():
     build, python_build = args[0], args[1]
     repetitions = int(args[2]) if len(args) > 2 else 9
     load = os.getloadavg()[0]
+    sumprobe = os.path.join(build, "src", "sumprobe")
+    parts = [
+        lambda: process_cost.rows([os.path.join(build, "src", "sumorder"),
+                                   os.path.join(build, "bench", "minimal_report"),
+                                   os.path.join(build, "bench", "sumorder_static"),
+                                   os.path.join(build, "bench", "minimal_report_static")], repetitions),
+        lambda: kernel_rows(build, repetitions),
+        lambda: report_cost.rows(sumprobe, os.path.join(build, "bench", "read_and_sum"), repetitions),
+        lambda: trace_cost.rows(sumprobe, max(3, repetitions // 2)),
+        lambda: probe_rows(build, repetitions),
+        lambda: python_rows(python_build, repetitions),
+    ]
     rows = []
-    rows += process_cost.rows([os.path.join(build, "src", "sumorder"),
-                               os.path.join(build, "bench", "minimal_report"),
-                               os.path.join(build, "bench", "sumorder_static"),
-                               os.path.join(build, "bench", "minimal_report_static")], repetitions)
-    rows += kernel_rows(build, repetitions)
-    rows += report_cost.rows(os.path.join(build, "src", "sumprobe"),
-                             os.path.join(build, "bench", "read_and_sum"), repetitions)
-    rows += trace_cost.rows(os.path.join(build, "src", "sumprobe"), max(3, repetitions // 2))
-    rows += probe_rows(build, repetitions)
-    rows += python_rows(python_build, repetitions)
+    for part in parts:
+        got = part()
+        print_rows(got)  # as each part ends, so that a long run shows its way
+        sys.stdout.flush()
+        rows += got
     text = table(rows, repetitions)
     print(text)
     if load > 0.5:
