@@ -94,10 +94,14 @@ public:
     // bit below `low` is set.
     std::uint64_t bits_from(int low, bool& sticky) const {
         sticky = false;
-        std::uint64_t out = 0;
-        for (int i = 0; i < 64; ++i) {
-            if (bit(low + i)) out |= std::uint64_t{1} << i;
-        }
+        // A word at a time: the word holding `low` and the one above it.
+        const auto word = [this](int i) {
+            return i >= 0 && i < words ? words_[static_cast<word_index>(i)] : std::uint64_t{0};
+        };
+        const int first = low >= 0 ? low / 64 : -((63 - low) / 64);  // rounded down
+        const int shift = low - first * 64;
+        std::uint64_t out = word(first) >> shift;
+        if (shift != 0) out |= word(first + 1) << (64 - shift);
         for (int w = 0; w < words && w * 64 < low; ++w) {
             const int below = low - w * 64;
             const std::uint64_t mask =
