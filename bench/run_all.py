@@ -88,8 +88,7 @@ def python_rows(python_build, repetitions):
     return python_fsum.rows_of(repetitions)
 
 
-def table(rows, repetitions):
-    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+def table(rows, repetitions, load):
     lines = [f"Machine: {machine()}, load {load:.2f} at the start; "
              f"date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; commit {commit()}; "
              f"{repetitions} repetitions", "",
@@ -105,6 +104,12 @@ def main():
     args = [a for a in args if a != "--write"]
     build, python_build = args[0], args[1]
     repetitions = int(args[2]) if len(args) > 2 else 9
+    # A build just finished leaves the load average high for a minute or
+    # two: the run waits for it, five minutes at most, and says what it was.
+    waited = 0
+    while os.getloadavg()[0] > 0.5 and waited < 300:
+        time.sleep(10)
+        waited += 10
     load = os.getloadavg()[0]
     sumprobe = os.path.join(build, "src", "sumprobe")
     parts = [
@@ -124,7 +129,7 @@ def main():
         print_rows(got)  # as each part ends, so that a long run shows its way
         sys.stdout.flush()
         rows += got
-    text = table(rows, repetitions)
+    text = table(rows, repetitions, load)
     print(text)
     if load > 0.5:
         print(f"the load was {load:.2f} at the start: other work shared the machine", file=sys.stderr)
