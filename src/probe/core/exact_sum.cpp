@@ -128,19 +128,18 @@ struct wraps {
     into.wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
 }
 
-// Each value's significand into its bucket, value i into lane i % 4.
-// Lane k's buckets lie k * 4096 after lane 0's, a constant that the
-// addressing takes, so one register serves every lane.
+// Each value's significand into its bucket, value i into lane i % 4. A
+// lane's place is a constant that the addressing takes, so one register
+// serves every lane.
 template <bool magnitudes, class Values>
 void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wraps& wrapped) {
     std::uint64_t* const buckets = all_lanes.data();
-    constexpr std::size_t lane_size = exact_accumulator::bucket_count;
     static_assert(exact_accumulator::lanes == 4);
-    const auto add_one = [&wrapped, buckets](double x, std::size_t lane) {
+    const auto add_one = [&wrapped, buckets](double x, unsigned lane) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
         if constexpr (magnitudes) bits &= ~sign_bit;
         const auto bucket = static_cast<unsigned>(bits >> 52);
-        std::uint64_t& into = buckets[lane * lane_size + bucket];
+        std::uint64_t& into = buckets[exact_accumulator::slot(bucket, lane)];
         const std::uint64_t before = into;
         into = before + significand_of(bits);
         if (into < before) [[unlikely]]
@@ -175,7 +174,7 @@ void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wr
         add_one(value(6), 2);
         add_one(value(7), 3);
     }
-    for (std::ptrdiff_t k = 0; i < n; ++i, ++k) add_one(value(k), i % 4);
+    for (std::ptrdiff_t k = 0; i < n; ++i, ++k) add_one(value(k), static_cast<unsigned>(i % 4));
 }
 
 }  // namespace

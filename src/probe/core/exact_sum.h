@@ -89,12 +89,13 @@ public:
     // values of one or two exponents, as [0, 1) and prices are, then wait
     // less often on an addition to the same bucket.
     static constexpr unsigned lanes = 4;
-
-private:
-    using bucket_array = std::array<std::uint64_t, std::size_t{bucket_count} * lanes>;
+    // Where a bucket's lane lies: the lanes one after another.
     static constexpr std::size_t slot(unsigned bucket, unsigned lane) {
         return std::size_t{lane} * bucket_count + bucket;
     }
+
+private:
+    using bucket_array = std::array<std::uint64_t, std::size_t{bucket_count} * lanes>;
     double special_result() const;
     template <class Values>
     void add_blocks(const Values& values);
