@@ -64,7 +64,8 @@ class Questions(unittest.TestCase):
         lines = text.splitlines()
         self.assertLessEqual(len(lines), 24, text)
         self.assertLessEqual(max(map(len, lines)), 80, text)
-        self.assertIn("\n  given/xmm/openmp:2,4,8         OpenMP reduction(+:s), T threads\n", text)
+        # 2, 4 and 8 threads, and the machine's count where it is another.
+        self.assertRegex(text, r"\n  given/xmm/openmp:2,4,8(,\d+)? +OpenMP reduction\(\+:s\), T threads\n")
         doc = load_json(run(["--json", "--match", "0"] + SUMORDER_VALUES).stdout)[0]
         shown = [line.split()[0] for line in lines[1:] if line.startswith("  ") and "/" in line.split()[0]]
         more = re.search(r"\n  and (\d+) more: ", text)
