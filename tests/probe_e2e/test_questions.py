@@ -153,8 +153,9 @@ class Questions(unittest.TestCase):
         self.assertEqual(trace["result"]["decimal"], "0")
         diff = run(["--diff", "given/x87-64/recursive", "given/xmm/recursive"] + SUMORDER_VALUES)
         self.assertEqual(diff.returncode, 0, diff.stderr)
-        self.assertIn("first difference at step 2", diff.stdout.decode())
-
+        # The step where they part has its labels, though no other row needs them.
+        self.assertIn("first difference at step 2\n  A: partly lost\n  B: absorbed\n",
+                      diff.stdout.decode().replace("\r\n", "\n"))
 
     def test_text_traces_give_decimals_beside_the_exact_values(self):
         # Each line's decimals are its exact hexadecimals, read: the running

@@ -52,7 +52,7 @@ tracer::tracer(const configuration& config, std::span<const double> values,
                const order_positions& positions)
     : config_(config), unit_(config.unit), values_(values), positions_(positions) {}
 
-bool tracer::next(trace_step& step) {
+bool tracer::next(trace_step& step, bool errors) {
     if (done_ == positions_.size()) return false;
     const std::uint32_t position = positions_[done_++];
     const double addend = values_[position];
@@ -61,6 +61,14 @@ bool tracer::next(trace_step& step) {
     step.addend = addend;
     step.sum = next;
     step.sum_value = unit_.result(next);
+    if (!errors) {
+        // The accumulated error is lost with the step's.
+        accumulating_ = false;
+        step.has_error = step.has_accumulated = false;
+        step.labels = 0;
+        sum_ = next;
+        return true;
+    }
     step.error = wide_integer{};
     step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
     if (step.has_error) {

@@ -65,8 +65,10 @@ public:
     const configuration& config() const { return config_; }
     const unit_stepper& unit() const { return unit_; }
 
-    // The next step into `step`; false once every value is added.
-    bool next(trace_step& step);
+    // The next step into `step`; false once every value is added. Without
+    // `errors`, only the position, addend and sums are made: a diff shows
+    // no more, and an exact error costs most of a step.
+    bool next(trace_step& step, bool errors = true);
     // Adds the values not stepped through yet, for the result alone.
     void finish();
     // Once every value is added: the result, and its final rounding where

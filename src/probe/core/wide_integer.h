@@ -93,8 +93,20 @@ public:
     // The 64 bits from `low` upward (`low` may be negative), and whether any
     // bit below `low` is set.
     std::uint64_t bits_from(int low, bool& sticky) const {
+        const std::uint64_t out = bits_at(low);
         sticky = false;
-        // A word at a time: the word holding `low` and the one above it.
+        for (int w = 0; w < words && w * 64 < low; ++w) {
+            const int below = low - w * 64;
+            const std::uint64_t mask =
+                below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+            if ((words_[static_cast<word_index>(w)] & mask) != 0) sticky = true;
+        }
+        return out;
+    }
+
+    // The 64 bits from `low` upward (`low` may be negative), read from the
+    // word holding `low` and the one above it.
+    std::uint64_t bits_at(int low) const {
         const auto word = [this](int i) {
             return i >= 0 && i < words ? words_[static_cast<word_index>(i)] : std::uint64_t{0};
         };
@@ -102,12 +114,6 @@ public:
         const int shift = low - first * 64;
         std::uint64_t out = word(first) >> shift;
         if (shift != 0) out |= word(first + 1) << (64 - shift);
-        for (int w = 0; w < words && w * 64 < low; ++w) {
-            const int below = low - w * 64;
-            const std::uint64_t mask =
-                below >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-            if ((words_[static_cast<word_index>(w)] & mask) != 0) sticky = true;
-        }
         return out;
     }
 

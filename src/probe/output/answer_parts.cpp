@@ -19,16 +19,35 @@ std::string positions_text(const std::vector<std::size_t>& positions) {
 
 std::string value_text(double x) { return shortest_decimal(x) + " = " + hexadecimal(x); }
 
-std::string error_text(bool has_error, const wide_integer& error) {
-    return has_error ? hexadecimal(error) : std::string(1, '-');
+void append_error_text(std::string& out, bool has_error, const wide_integer& error) {
+    if (has_error) {
+        append_hexadecimal(out, error);
+    } else {
+        out += '-';
+    }
 }
 
-std::string error_digits(bool has_error, const wide_integer& error) {
-    if (!has_error) return "-";
+std::string error_text(bool has_error, const wide_integer& error) {
+    std::string out;
+    append_error_text(out, has_error, error);
+    return out;
+}
+
+void append_error_digits(std::string& out, bool has_error, const wide_integer& error) {
+    if (!has_error) {
+        out += '-';
+        return;
+    }
     double d = 0;
     int scale = 0;
     error.approximate(d, scale);
-    return scaled_to_text(d, scale);
+    append_scaled(out, d, scale);
+}
+
+std::string error_digits(bool has_error, const wide_integer& error) {
+    std::string out;
+    append_error_digits(out, has_error, error);
+    return out;
 }
 
 std::string error_words(bool has_error, const wide_integer& error) {
@@ -59,11 +78,16 @@ void put_error(json& doc, const std::string& name, bool has_error, const wide_in
     doc[name + "_hex"] = error_json(has_error, error);
 }
 
+void append_added(std::string& out, const trace_step& s) {
+    append_shortest(out, s.addend);
+    out += " (";
+    append_count(out, s.position);
+    out += ')';
+}
+
 std::string added(const trace_step& s) {
-    std::string text = shortest_decimal(s.addend);
-    text += " (";
-    text += std::to_string(s.position);
-    text += ')';
+    std::string text;
+    append_added(text, s);
     return text;
 }
 
@@ -73,17 +97,29 @@ const std::vector<std::string> trace_header = {
     "step",        "position", "addend",    "running sum", "error",
     "accumulated", "labels",   "exact sum", "exact error", "exact accumulated"};
 
-std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s) {
-    return {std::to_string(number),
-            std::to_string(s.position),
-            shortest_decimal(s.addend),
-            shortest_decimal(s.sum_value),
-            error_digits(s.has_error, s.error),
-            error_digits(s.has_accumulated, s.accumulated),
-            label_text(s.labels),
-            hexadecimal(t.unit(), s.sum),
-            error_text(s.has_error, s.error),
-            error_text(s.has_accumulated, s.accumulated)};
+void step_row(table_row& row, const tracer& t, std::size_t number, const trace_step& s) {
+    row.clear();
+    std::string& text = row.text();
+    append_count(text, number);
+    row.end_cell();
+    append_count(text, s.position);
+    row.end_cell();
+    append_shortest(text, s.addend);
+    row.end_cell();
+    append_shortest(text, s.sum_value);
+    row.end_cell();
+    append_error_digits(text, s.has_error, s.error);
+    row.end_cell();
+    append_error_digits(text, s.has_accumulated, s.accumulated);
+    row.end_cell();
+    append_labels(text, s.labels);
+    row.end_cell();
+    append_hexadecimal(text, t.unit(), s.sum);
+    row.end_cell();
+    append_error_text(text, s.has_error, s.error);
+    row.end_cell();
+    append_error_text(text, s.has_accumulated, s.accumulated);
+    row.end_cell();
 }
 
 json step_json(const tracer& t, std::size_t number, const trace_step& s) {

@@ -10,6 +10,7 @@
 #include "core/units.h"
 #include "core/wide_integer.h"
 #include "output/json.h"
+#include "output/text.h"
 
 namespace probe::answer_parts {
 
@@ -38,10 +39,15 @@ void put_error(json& doc, const std::string& name, bool has_error, const wide_in
 // The addend of a step and, in brackets, its input position.
 std::string added(const trace_step& s);
 
+// error_digits, error_text and added written onto the end of `out`.
+void append_error_digits(std::string& out, bool has_error, const wide_integer& error);
+void append_error_text(std::string& out, bool has_error, const wide_integer& error);
+void append_added(std::string& out, const trace_step& s);
+
 // A trace step's cells in a table, under trace_header: the decimals first,
-// the exact hexadecimals last; and the step in JSON.
+// the exact hexadecimals last, made into `row`; and the step in JSON.
 extern const std::vector<std::string> trace_header;
-std::vector<std::string> step_cells(const tracer& t, std::size_t number, const trace_step& s);
+void step_row(table_row& row, const tracer& t, std::size_t number, const trace_step& s);
 json step_json(const tracer& t, std::size_t number, const trace_step& s);
 
 }  // namespace probe::answer_parts

@@ -33,12 +33,24 @@ struct walk {
     std::size_t shown;
 };
 
-std::vector<std::string> diff_cells(const tracer& a, const trace_step& x, const tracer& b,
-                                    const trace_step& y, std::size_t number) {
-    return {std::to_string(number),        added(x),
-            shortest_decimal(x.sum_value), added(y),
-            shortest_decimal(y.sum_value), hexadecimal(a.unit(), x.sum),
-            hexadecimal(b.unit(), y.sum)};
+void diff_row(table_row& row, const tracer& a, const trace_step& x, const tracer& b,
+              const trace_step& y, std::size_t number) {
+    row.clear();
+    std::string& text = row.text();
+    append_count(text, number);
+    row.end_cell();
+    append_added(text, x);
+    row.end_cell();
+    append_shortest(text, x.sum_value);
+    row.end_cell();
+    append_added(text, y);
+    row.end_cell();
+    append_shortest(text, y.sum_value);
+    row.end_cell();
+    append_hexadecimal(text, a.unit(), x.sum);
+    row.end_cell();
+    append_hexadecimal(text, b.unit(), y.sum);
+    row.end_cell();
 }
 
 }  // namespace
@@ -124,18 +136,29 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
     layout.measure(diff_header);
     trace_step x;
     trace_step y;
+    table_row row;
     {
         tracer ta(a, values, w.a_order);
         tracer tb(b, values, w.b_order);
-        for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
-            layout.measure(diff_cells(ta, x, tb, y, k));
+        // The rows show no errors.
+        for (std::size_t k = 1; k <= w.shown && ta.next(x, false) && tb.next(y, false); ++k) {
+            diff_row(row, ta, x, tb, y, k);
+            layout.measure(row);
+        }
     }
     out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
     out.write(layout.line(diff_header));
     tracer ta(a, values, w.a_order);
     tracer tb(b, values, w.b_order);
-    for (std::size_t k = 1; k <= w.shown && ta.next(x) && tb.next(y); ++k)
-        out.write(layout.line(diff_cells(ta, x, tb, y, k)));
+    block_writer lines(out);
+    // Only the step where the sums part needs its errors, for its labels.
+    for (std::size_t k = 1; k <= w.shown && ta.next(x, k == w.first) && tb.next(y, k == w.first);
+         ++k) {
+        diff_row(row, ta, x, tb, y, k);
+        layout.append_line(row, lines.text());
+        lines.line_done();
+    }
+    lines.flush();
     out.write("\n");
     if (w.first == 0) {
         out.write(

@@ -32,6 +32,16 @@ std::string scaled_to_text(double x, int scale);
 std::vector<std::string> label_list(unsigned labels);
 std::string label_text(unsigned labels);
 
+// The same texts written onto the end of `out`, where a long answer writes
+// millions of them: the functions above return what these write.
+void append_shortest(std::string& out, double x);
+void append_hexadecimal(std::string& out, double x);
+void append_hexadecimal(std::string& out, const unit_stepper& unit, const held_sum& sum);
+void append_hexadecimal(std::string& out, const wide_integer& exact);
+void append_scaled(std::string& out, double x, int scale);
+void append_labels(std::string& out, unsigned labels);
+void append_count(std::string& out, std::size_t n);
+
 // `text` in the terminal's colour for what is exactly right (bold green),
 // or as it is where `colour` is off.
 std::string exactly_right(std::string_view text, bool colour);
@@ -46,13 +56,48 @@ constexpr std::size_t text_columns = 80;
 // by `indent` blanks; with its line end.
 std::string wrapped(const std::string& text, std::size_t indent);
 
+// One row's cells in one buffer, kept from row to row, so that a table of
+// millions of rows is written without an allocation a cell: append a cell's
+// text to text(), then end_cell().
+class table_row {
+public:
+    table_row() = default;
+    explicit table_row(const std::vector<std::string>& cells);
+    void clear() {
+        text_.clear();
+        ends_.clear();
+    }
+    std::string& text() { return text_; }
+    void end_cell() { ends_.push_back(text_.size()); }
+    void add(std::string_view cell) {
+        text_ += cell;
+        end_cell();
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view cell(std::size_t c) const {
+        const std::size_t start = c == 0 ? 0 : ends_[c - 1];
+        return std::string_view(text_).substr(start, ends_[c] - start);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
 // Rows of cells in columns as wide as their widest cell, two blanks apart.
 // The widths can be measured first and the rows written one at a time, so
 // that a table of any length is written in constant memory.
 class table_layout {
 public:
-    void measure(const std::vector<std::string>& row);
-    std::string line(const std::vector<std::string>& row) const;
+    void measure(const table_row& row);
+    void measure(const std::vector<std::string>& row) { measure(table_row(row)); }
+    // The row's line, with its line end, onto the end of `out`.
+    void append_line(const table_row& row, std::string& out) const;
+    std::string line(const std::vector<std::string>& row) const {
+        std::string out;
+        append_line(table_row(row), out);
+        return out;
+    }
 
 private:
     std::vector<std::size_t> widths_;

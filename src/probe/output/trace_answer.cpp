@@ -41,11 +41,19 @@ void write_trace_text(const configuration& config, std::span<const double> value
     if (worst != 0) {
         tracer t(config, values, order);
         const worst_steps w = worst_of(t, worst);
-        for (const auto& [k, s] : w.steps) layout.measure(step_cells(t, k, s));
+        table_row row;
+        for (const auto& [k, s] : w.steps) {
+            step_row(row, t, k, s);
+            layout.measure(row);
+        }
         out.write("trace of " + name_of(config) + ": the " + std::to_string(w.steps.size()) +
                   (w.steps.size() == 1 ? " step" : " steps") + " with the largest errors\n\n");
-        out.write(layout.line(trace_header));
-        for (const auto& [k, s] : w.steps) out.write(layout.line(step_cells(t, k, s)));
+        std::string lines = layout.line(trace_header);
+        for (const auto& [k, s] : w.steps) {
+            step_row(row, t, k, s);
+            layout.append_line(row, lines);
+        }
+        out.write(lines);
         // Appended: GCC 12 warns falsely on the chain of operator+ here.
         std::string share(1, '\n');
         share += share_text(w);
@@ -55,13 +63,23 @@ void write_trace_text(const configuration& config, std::span<const double> value
         return;
     }
     // Once to measure the columns, once to write them: constant memory.
+    table_row row;
     tracer measured(config, values, order);
-    for (std::size_t k = 1; measured.next(step); ++k) layout.measure(step_cells(measured, k, step));
+    for (std::size_t k = 1; measured.next(step); ++k) {
+        step_row(row, measured, k, step);
+        layout.measure(row);
+    }
 
     out.write("trace of " + name_of(config) + "\n\n");
     out.write(layout.line(trace_header));
     tracer t(config, values, order);
-    for (std::size_t k = 1; t.next(step); ++k) out.write(layout.line(step_cells(t, k, step)));
+    block_writer lines(out);
+    for (std::size_t k = 1; t.next(step); ++k) {
+        step_row(row, t, k, step);
+        layout.append_line(row, lines.text());
+        lines.line_done();
+    }
+    lines.flush();
     if (const auto last = t.last_rounding()) {
         std::string text = "\nfinal rounding to binary64: " + hexadecimal(last->result) +
                            ", error " + error_words(last->has_error, last->error);

@@ -44,6 +44,21 @@ TEST(Text, NumbersAsPeopleReadThem) {
     EXPECT_EQ(scaled_to_text(-2.5, 0), "-2.5");
     EXPECT_EQ(scaled_to_text(1.2, 2095), "5.46e+630");  // 1.2 * 2^2095
     EXPECT_EQ(scaled_to_text(std::nan(""), 3), "nan");
+    // Within the range, as the C library's printf writes "%.3g", on values
+    // of every exponent and on those that round up to a new digit.
+    std::mt19937_64 rng(38);
+    std::vector<double> xs = {9.995, 9.9949999, 999.5, 0.0001, 1e-5, 123456, 1e15, 5e-324, max};
+    for (int k = 0; k < 20000; ++k) {
+        const auto bits = rng();
+        const double x = std::bit_cast<double>(bits);
+        if (std::isfinite(x)) xs.push_back(x);
+        xs.push_back(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 200) - 150));
+    }
+    for (const double x : xs) {
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%.3g", x);
+        ASSERT_EQ(scaled_to_text(x, 0), expected) << std::hexfloat << x;
+    }
 }
 
 TEST(Text, TablesAndCsv) {
@@ -53,6 +68,9 @@ TEST(Text, TablesAndCsv) {
     layout.measure({"step", "sum"});
     layout.measure({"10", "0x1p+0"});
     EXPECT_EQ(layout.line({"1", "x"}), "1     x\n");
+    // Empty last cells leave no blanks at the end of the line.
+    EXPECT_EQ(layout.line({"1", ""}), "1\n");
+    EXPECT_EQ(layout.line({"", ""}), "\n");
     EXPECT_EQ(csv_line({"plain", "a,b", "say \"hi\"", "two\nlines"}),
               "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
     EXPECT_EQ(label_text(absorbed | cancellation), "absorbed, cancellation");
@@ -78,6 +96,31 @@ TEST(WideInteger, WritesEveryBit) {
         wide_integer w;
         for (const double x : values) w.add(x);
         EXPECT_EQ(hexadecimal(w), hex);
+    }
+    // Sums of values far apart, of either sign, against their bits read one
+    // at a time: the digits are read a word at a time, across words.
+    std::mt19937_64 rng(67);
+    for (int k = 0; k < 3000; ++k) {
+        wide_integer w;
+        for (int v = 0; v < 1 + k % 4; ++v) {
+            const double x = std::ldexp(static_cast<double>(rng() >> 11) * ((rng() & 1) != 0 ? -1 : 1),
+                                        static_cast<int>(rng() % 2000) - 1100);
+            w.add(std::isfinite(x) ? x : 1.0);
+        }
+        wide_integer magnitude = w;
+        if (w.negative()) magnitude.negate();
+        const int top = magnitude.top_bit();
+        if (top < 0) continue;
+        std::string digits;
+        for (int group = top - 1; group >= magnitude.bottom_bit(); group -= 4) {
+            unsigned digit = 0;
+            for (int b = 0; b < 4; ++b) digit = digit << 1 | (magnitude.bit(group - b) ? 1U : 0U);
+            digits += "0123456789abcdef"[digit];
+        }
+        const int exponent = top - 1074;
+        const std::string expected = (w.negative() ? "-0x1" : "0x1") + (digits.empty() ? "" : "." + digits) +
+                                     (exponent < 0 ? "p-" : "p+") + std::to_string(std::abs(exponent));
+        ASSERT_EQ(hexadecimal(w), expected) << k;
     }
 }
 
