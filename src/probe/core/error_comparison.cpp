@@ -5,43 +5,65 @@
 namespace probe {
 namespace {
 
-error_summary summary_of(const configuration& config, std::span<const double> values,
-                         const wide_integer& exact) {
-    error_summary s;
-    std::pair<int, double> largest{};
-    const auto larger = [&](const wide_integer& error) {
-        const auto rank = magnitude_rank(error);
-        if (s.largest != 0 && !(largest < rank)) return false;
-        largest = rank;
-        return true;
-    };
-    if (tree_traceable(config)) {
-        s.tree = true;
-        s.result = trace_operations(config, values, [&](const operation_step& op) {
-            ++s.count;
-            if (op.has_error && !op.error.is_zero() && larger(op.error)) {
-                s.largest = s.count;
-                s.largest_operation = op;
-            }
-        });
-    } else {
-        tracer t(config, values);
-        trace_step step;
-        while (t.next(step)) {
-            ++s.count;
-            if (step.has_error && !step.error.is_zero() && larger(step.error)) {
-                s.largest = s.count;
-                s.largest_step = step;
-            }
+// The count of steps or operations and the one with the largest error,
+// taken one at a time.
+class summary_builder {
+public:
+    explicit summary_builder(bool tree) { s_.tree = tree; }
+
+    void take(const trace_step& step) {
+        ++s_.count;
+        if (step.has_error && !step.error.is_zero() && larger(step.error)) {
+            s_.largest = s_.count;
+            s_.largest_step = step;
         }
-        s.result = t.result();
     }
-    s.has_total = std::isfinite(s.result);
-    if (s.has_total) {
-        s.total.add(s.result);
-        s.total.add(exact, true);
+    void take(const operation_step& op) {
+        ++s_.count;
+        if (op.has_error && !op.error.is_zero() && larger(op.error)) {
+            s_.largest = s_.count;
+            s_.largest_operation = op;
+        }
     }
-    return s;
+
+    // The result, and its error against the real sum where both are finite.
+    error_summary finish(double result, const wide_integer& exact, bool finite) {
+        s_.result = result;
+        s_.has_total = finite && std::isfinite(result);
+        if (s_.has_total) {
+            s_.total.add(result);
+            s_.total.add(exact, true);
+        }
+        return s_;
+    }
+
+private:
+    bool larger(const wide_integer& error) {
+        const auto rank = magnitude_rank(error);
+        if (s_.largest != 0 && !(largest_ < rank)) return false;
+        largest_ = rank;
+        return true;
+    }
+
+    error_summary s_;
+    std::pair<int, double> largest_{};
+};
+
+error_summary tree_summary(const configuration& config, std::span<const double> values,
+                           const wide_integer& exact, bool finite) {
+    summary_builder s(true);
+    const double result =
+        trace_operations(config, values, [&](const operation_step& op) { s.take(op); });
+    return s.finish(result, exact, finite);
+}
+
+error_summary step_summary(const configuration& config, std::span<const double> values,
+                           const wide_integer& exact, bool finite) {
+    summary_builder s(false);
+    tracer t(config, values);
+    trace_step step;
+    while (t.next(step)) s.take(step);
+    return s.finish(t.result(), exact, finite);
 }
 
 }  // namespace
@@ -56,12 +78,20 @@ error_comparison compare_errors(const configuration& a, const configuration& b,
         if (finite) exact.add(x);
     }
     error_comparison c;
-    c.a = summary_of(a, values, exact);
-    c.b = summary_of(b, values, exact);
-    c.a.has_total = c.a.has_total && finite;
-    c.b.has_total = c.b.has_total && finite;
-    c.stepwise = !c.a.tree && !c.b.tree;
-    if (!c.stepwise) return c;
+    c.stepwise = !tree_traceable(a) && !tree_traceable(b);
+    if (!c.stepwise) {
+        const auto summary = [&](const configuration& config) {
+            return tree_traceable(config) ? tree_summary(config, values, exact, finite)
+                                          : step_summary(config, values, exact, finite);
+        };
+        c.a = summary(a);
+        c.b = summary(b);
+        return c;
+    }
+    // Two running sums: both summaries and where their accumulated errors
+    // last agree, in one walk.
+    summary_builder sa(false);
+    summary_builder sb(false);
     tracer ta(a, values);
     tracer tb(b, values);
     trace_step x;
@@ -70,10 +100,14 @@ error_comparison compare_errors(const configuration& a, const configuration& b,
     std::size_t k = 0;
     while (ta.next(x) && tb.next(y)) {
         ++k;
+        sa.take(x);
+        sb.take(y);
         if (x.has_accumulated && y.has_accumulated && x.accumulated == y.accumulated)
             last_agreed = k;
     }
     if (last_agreed != k) c.parted_for_good = last_agreed + 1;
+    c.a = sa.finish(ta.result(), exact, finite);
+    c.b = sb.finish(tb.result(), exact, finite);
     return c;
 }
 
