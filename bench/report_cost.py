@@ -5,7 +5,8 @@ processes interleaved (CPU time, user + system; peak memory):
   - the rows of the given order alone, which stream the file, against a
     plain s += x loop streaming it in the same pieces (read_and_sum
     --streamed);
-  - the report against reading the file and one sum_xmm, its floor.
+  - the report against reading the file and one sum_xmm, its floor;
+  - the report on two threads against one, wall time and CPU time.
 
     python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
 """
@@ -42,6 +43,8 @@ def rows(sumprobe, floor, repetitions):
         write_values(data, COUNT, 8)
         commands = {
             "report": [sumprobe, "--binary", "-f", data.name],
+            "one thread": [sumprobe, "--binary", "-f", data.name, "--threads", "1"],
+            "two threads": [sumprobe, "--binary", "-f", data.name, "--threads", "2"],
             "streamed": [sumprobe, "--binary", "-f", data.name, "--config", "given/xmm/recursive"],
             "loop streamed": [floor, data.name, "--streamed"],
             "read and sum_xmm": [floor, data.name],
@@ -58,6 +61,11 @@ def rows(sumprobe, floor, repetitions):
                          cpu["streamed"], cpu["loop streamed"]))
     out.append(ratio_row("the default report", "reading the file and one `sum_xmm`",
                          cpu["report"], cpu["read and sum_xmm"]))
+    wall = {name: [w for _, w, _ in runs] for name, runs in samples.items()}
+    out.append(ratio_row("the default report on two threads (`--threads 2`), wall time",
+                         "the report on one (`--threads 1`)", wall["two threads"], wall["one thread"]))
+    out.append(ratio_row("the default report on two threads, CPU time", "the report on one",
+                         cpu["two threads"], cpu["one thread"]))
     peaks = [m / COUNT for _, _, m in samples["report"]]
     out.append(("the default report's peak memory, bytes a value", "", statistics.median(peaks),
                 min(peaks), max(peaks)))

@@ -468,6 +468,22 @@ class Streaming(unittest.TestCase):
                     self.assertEqual(held.returncode, 0, held.stderr)
                     self.assertEqual(streamed.stdout, held.stdout, n)
 
+    def test_two_threads_answer_as_one(self):
+        # A million values and more are shared between two threads where
+        # asked, or by default on a machine of two cores or more: the report
+        # and the search are the same, byte for byte.
+        rng = random.Random(9)
+        values = wide_values(rng, 1 << 20)
+        data = struct.pack(f"<{len(values)}d", *values)
+        # A search of every configuration takes a minute on an emulated machine.
+        questions = [[], ["--json"]] + ([["--match", repr(math.fsum(values))]] if NATIVE else [])
+        for question in questions:
+            with self.subTest(question=question):
+                answers = {t: run(["--binary", "--threads", t] + question, data) for t in ("1", "2")}
+                self.assertIn(answers["1"].returncode, (0, 1), answers["1"].stderr)
+                self.assertEqual(answers["2"].stdout, answers["1"].stdout)
+                self.assertEqual(answers["2"].returncode, answers["1"].returncode)
+
 
 def sanitized():
     with open(os.environ["SUMORDER_PROBE"], "rb") as program:
@@ -707,6 +723,8 @@ class BadInput(unittest.TestCase):
                 (["--order", "all"] + [str(k) for k in range(17)], None, "at most 16 values"),
                 (["--order", "some", "1"], None, "'--order' takes 'all'"),
                 (["--match", "1,5", "1"], None, "--match: '1,5' is not a number"),
+                (["--threads", "0", "1"], None, "'--threads' needs a count of threads, from 1"),
+                (["--threads", "two", "1"], None, "'--threads' needs a count of threads, from 1"),
                 (["--match", "1", "--trace", "given/xmm/recursive", "1"], None, "one of --match"),
             ]
             for args, data, message in cases:

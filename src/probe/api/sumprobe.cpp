@@ -61,12 +61,14 @@ double sum(std::span<const double> values, const configuration& config) {
     return probe::sum_in_unit(config, arranged);
 }
 
-analysis analyse(std::span<const double> values, const std::vector<configuration>& configs) {
-    return probe::analyse(values, configs);
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs,
+                 unsigned threads) {
+    return probe::analyse(values, configs, threads);
 }
 
-analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs) {
-    return probe::analyse_in_place(values, configs);
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs,
+                          unsigned threads) {
+    return probe::analyse_in_place(values, configs, threads);
 }
 
 bool streams(const std::vector<configuration>& configs) {
@@ -74,8 +76,8 @@ bool streams(const std::vector<configuration>& configs) {
 }
 
 std::vector<match_result> match(std::span<const match_target> targets,
-                                std::span<const double> values) {
-    return probe::match_values(targets, values);
+                                std::span<const double> values, unsigned threads) {
+    return probe::match_values(targets, values, threads);
 }
 
 std::optional<match_target> match_target_of(std::string_view text, std::string& why) {

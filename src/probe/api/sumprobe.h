@@ -25,6 +25,7 @@
 #include "core/operation_trace.h"
 #include "core/partitioned.h"
 #include "core/permutations.h"
+#include "core/shared_work.h"
 #include "core/streamed.h"
 #include "core/tools.h"
 #include "core/trace.h"
@@ -118,9 +119,14 @@ using probe::condition_number;
 using probe::measures;
 using probe::row;
 using probe::scaled;
-analysis analyse(std::span<const double> values, const std::vector<configuration>& configs);
+// With `threads` 2, a large analysis is shared between two threads, with the
+// same bits; threads_for says how many it uses.
+using probe::threads_for;
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs,
+                 unsigned threads = 1);
 // The same, the values left in an order of its choosing: no copy is made.
-analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs);
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs,
+                          unsigned threads = 1);
 
 // Rows of the given order alone are summed as values arrive: add() them a
 // piece at a time, then finish().
@@ -133,7 +139,7 @@ using probe::match_result;
 using probe::match_target;
 using probe::max_matched_permuted_values;
 std::vector<match_result> match(std::span<const match_target> targets,
-                                std::span<const double> values);
+                                std::span<const double> values, unsigned threads = 1);
 // A value asked about, from its text: the binary64 it reads as and, where
 // its digits are too few to name one, how it was printed. Without one,
 // `why` says what the text is instead ("is not a number").

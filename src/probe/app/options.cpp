@@ -226,6 +226,15 @@ result worst(parse_state& s, std::string_view, given_values given) {
     return std::nullopt;
 }
 
+result threads(parse_state& s, std::string_view, given_values given) {
+    const bool count = !given.empty() && !given[0].empty() && given[0].size() <= 4 &&
+                       given[0].find_first_not_of("0123456789") == std::string_view::npos;
+    if (!count || std::stoul(std::string(given[0])) == 0)
+        return "option '--threads' needs a count of threads, from 1";
+    s.opts.threads = static_cast<unsigned>(std::stoul(std::string(given[0])));
+    return std::nullopt;
+}
+
 result diff(parse_state& s, std::string_view, given_values given) {
     if (given.empty()) return "option '--diff' needs two configurations";
     std::optional<configuration> a;
@@ -347,6 +356,11 @@ constexpr std::array options_table = {
                  "given/x87-64/recursive and given/xmm/pairwise) against the\n"
                  "step into FILE, an SVG picture",
                  plot},
+    option_entry{"--threads", "", takes::value, "N",
+                 "threads for a report or --match of a million values or\n"
+                 "more: the default is the cores; two at most pay, and the\n"
+                 "answer is the same, bit for bit, on any number",
+                 threads},
     option_entry{"--help", "-h", takes::nothing, "", "show this help and exit; -h a short one",
                  help},
     option_entry{"--version", "-V", takes::nothing, "", "show the version and exit", version},

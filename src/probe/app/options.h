@@ -43,6 +43,7 @@ struct options {
     std::size_t worst = 0;  // --worst K with --trace: the K steps with the largest errors
     std::optional<std::pair<configuration, configuration>> diff;  // --diff
     std::optional<std::string> plot;       // --plot FILE: the report's traced rows drawn, as SVG
+    unsigned threads = 0;                  // --threads N; 0, the cores
     std::vector<std::string_view> values;  // value arguments, as text
 };
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/console.h"
 #include "app/values.h"
@@ -40,6 +41,11 @@ std::vector<configuration> plotted(const std::vector<configuration>& chosen) {
                      return sumprobe::traceable(c) || sumprobe::tree_traceable(c);
                  });
     return drawn;
+}
+
+// The threads asked for, or as many as there are cores.
+unsigned threads_of(const options& opts) {
+    return opts.threads != 0 ? opts.threads : std::max(1U, std::thread::hardware_concurrency());
 }
 
 // The values, all of them held, or the status of why not after saying it.
@@ -77,7 +83,7 @@ int report(const options& opts, const renderers& out, std::vector<double>& value
                                   " values in " + std::to_string(configs.size()) +
                                   " configurations",
                               values.size() >= long_work_values);
-        done = sumprobe::analyse_in_place(values, configs);
+        done = sumprobe::analyse_in_place(values, configs, threads_of(opts));
     }
     // The report, then the picture: both are said where they fail.
     const int status = write_answer(out.report(*done, notes, colour(opts)), "the report");
@@ -100,7 +106,7 @@ int match(const options& opts, const renderers& out, std::vector<double>& values
         const phase_line busy(
             "searching every configuration over " + std::to_string(values.size()) + " values",
             values.size() >= long_work_values / 8);
-        matches = sumprobe::match(opts.matches, values);
+        matches = sumprobe::match(opts.matches, values, threads_of(opts));
     }
     const bool all_matched = std::all_of(matches.begin(), matches.end(),
                                          [](const match_result& m) { return m.matched(); });

@@ -18,6 +18,7 @@
 #include "core/exact_sum.h"
 #include "core/orders.h"
 #include "core/running_sum.h"
+#include "core/shared_work.h"
 #include "core/ulps.h"
 
 namespace probe {
@@ -47,39 +48,60 @@ row row_of(const configuration& config, double result, std::size_t count, double
 
 namespace {
 
-// Runs a plan's passes, each row set once.
+// Runs a plan's passes, each row set once: on two threads, each row is
+// still summed by one thread alone, so its bits do not change.
 class plan_runner {
 public:
-    plan_runner(analysis& a, const std::vector<configuration>& configs)
-        : a_(a), configs_(configs) {}
+    plan_runner(analysis& a, const std::vector<configuration>& configs, unsigned threads)
+        : a_(a), configs_(configs), threads_(threads) {}
 
     void set_row(std::size_t j, double result) {
         a_.rows[j] = row_of(configs_[j], result, a_.count, a_.magnitudes, a_.exact);
     }
 
     void run(const arranged_pass& pass, std::span<const double> arranged) {
-        for (const auto& [j, k] : pass.both_ways) {
-            if (arranged.empty()) {
+        const std::size_t pairs = pass.both_ways.size();
+        const std::size_t compensated = pass.kahan_neumaier.size();
+        // Each pair, each Kahan and Neumaier loop and each row alone is one
+        // piece of work, taken by whichever thread is free.
+        share_work(threads_, pairs + compensated + pass.alone.size(), [&](std::size_t item, unsigned) {
+            if (item < pairs) {
+                const auto [j, k] = pass.both_ways[item];
+                if (arranged.empty()) {
+                    set_row(j, sum_in_unit(configs_[j], arranged));
+                    set_row(k, sum_in_unit(configs_[k], arranged));
+                    return;
+                }
+                two_running_sums sums(configs_[j]);
+                sums.add(arranged, &arranged.back(), -1);
+                const auto [forward, backward] = sums.results();
+                set_row(j, forward);
+                set_row(k, backward);
+            } else if (item < pairs + compensated) {
+                const auto [j, k] = pass.kahan_neumaier[item - pairs];
+                const auto sums = kahan_and_neumaier_sums(configs_[j].unit, arranged);
+                set_row(j, sums[0]);
+                set_row(k, sums[1]);
+            } else {
+                const std::size_t j = pass.alone[item - pairs - compensated];
                 set_row(j, sum_in_unit(configs_[j], arranged));
-                set_row(k, sum_in_unit(configs_[k], arranged));
-                continue;
             }
-            two_running_sums sums(configs_[j]);
-            sums.add(arranged, &arranged.back(), -1);
-            const auto [forward, backward] = sums.results();
-            set_row(j, forward);
-            set_row(k, backward);
-        }
-        for (const auto& [j, k] : pass.kahan_neumaier) {
-            const auto sums = kahan_and_neumaier_sums(configs_[j].unit, arranged);
-            set_row(j, sums[0]);
-            set_row(k, sums[1]);
-        }
-        for (const std::size_t j : pass.alone) set_row(j, sum_in_unit(configs_[j], arranged));
+        });
     }
 
     // The sorted orders, a piece of each at a time from the ascending values.
     void run(const sorted_pass& pass, std::span<const double> ascending) {
+        if (threads_ < 2 || ascending.empty()) return run_together(pass, ascending);
+        // Ascending and descending on the other thread, read from the sorted
+        // values; here the magnitude orders, whose two merges share a loop.
+        // Nothing that one thread writes is read by the other.
+        side_by_side(
+            threads_, [&] { run_two_orders(pass, ascending, {2, 3}); },
+            [&] { run_two_orders(pass, ascending, {0, 1}); });
+    }
+
+private:
+    void run_together(const sorted_pass& pass, std::span<const double> ascending) {
         std::vector<four_running_sums> fours;
         std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(fours),
                        [&](const auto& rows) { return four_running_sums(configs_[rows[0]]); });
@@ -105,21 +127,55 @@ public:
         }
     }
 
-private:
+    // Two of the sorted orders: each four's rows in them as two running
+    // sums at once, and their rows alone.
+    void run_two_orders(const sorted_pass& pass, std::span<const double> ascending,
+                        std::array<std::size_t, 2> orders) {
+        std::array<bool, 4> wanted{};
+        for (const std::size_t o : orders) wanted[o] = pass.made[o];
+        std::vector<two_running_sums> pairs;
+        std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(pairs),
+                       [&](const auto& rows) { return two_running_sums(configs_[rows[orders[0]]]); });
+        std::array<std::vector<std::unique_ptr<running_sum>>, 2> alone;
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (const std::size_t j : pass.alone[orders[k]])
+                alone[k].push_back(running_sum_of(configs_[j], a_.count));
+        }
+        in_sorted_orders(ascending, wanted, [&](const std::array<std::span<const double>, 4>& pieces) {
+            for (two_running_sums& sums : pairs)
+                sums.add(pieces[orders[0]], pieces[orders[1]].data(), 1);
+            for (std::size_t k = 0; k < 2; ++k) {
+                for (const auto& sum : alone[k]) sum->add(pieces[orders[k]]);
+            }
+        });
+        for (std::size_t f = 0; f < pairs.size(); ++f) {
+            const auto results = pairs[f].results();
+            for (std::size_t k = 0; k < 2; ++k) set_row(pass.fours[f][orders[k]], results[k]);
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (std::size_t r = 0; r < alone[k].size(); ++r)
+                set_row(pass.alone[orders[k]][r], alone[k][r]->result());
+        }
+    }
+
     analysis& a_;
     const std::vector<configuration>& configs_;
+    unsigned threads_;
 };
 
 }  // namespace
 
-analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs) {
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs,
+                          unsigned threads) {
+    threads = threads_for(threads, values.size());
     analysis a;
     a.count = values.size();
-    a.exact = exact_sum(values);
-    a.magnitudes = exact_sum_of_magnitudes(values);
+    side_by_side(
+        threads, [&] { a.exact = exact_sum(values); },
+        [&] { a.magnitudes = exact_sum_of_magnitudes(values); });
     a.rows.resize(configs.size());
     const analysis_plan plan = plan_analysis(configs, a.magnitudes);
-    plan_runner runner(a, configs);
+    plan_runner runner(a, configs, threads);
     // The given order as the values are, each shuffled order from a copy,
     // reversed in place; then sorted ascending in place by the one sort.
     for (const arranged_pass& pass : plan.arranged) {
@@ -133,16 +189,17 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
         runner.run(pass, values);
     }
     if (plan.sorted) {
-        arrange_in_place(order_kind::ascending, 0, values);
-        runner.run(*plan.sorted, values);
-    }
+        arrange_in_place(order_kind::ascending, 0, values, threads);
+            runner.run(*plan.sorted, values);
+        }
     for (const auto& [j, k] : plan.copies) runner.set_row(j, a.rows[k].result);
     return a;
 }
 
-analysis analyse(std::span<const double> values, const std::vector<configuration>& configs) {
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs,
+                 unsigned threads) {
     std::vector<double> copy(values.begin(), values.end());
-    return analyse_in_place(copy, configs);
+    return analyse_in_place(copy, configs, threads);
 }
 
 spread spread_of(const std::vector<row>& rows) {

@@ -39,10 +39,15 @@ row row_of(const configuration& config, double result, std::size_t count, double
 // backwards, abs-ascending and abs-descending merged.
 // Shuffled orders start from the given one and take a copy.
 // The values are left in an order of its choosing.
-analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs);
+// With `threads` above 1 and many values (shared_work.h), two threads share
+// the exact sums, the rows of each pass and the sort; every row is still
+// summed by one thread, so that every bit of the analysis is the same.
+analysis analyse_in_place(std::span<double> values, const std::vector<configuration>& configs,
+                          unsigned threads = 1);
 
 // The same on a copy of the values.
-analysis analyse(std::span<const double> values, const std::vector<configuration>& configs);
+analysis analyse(std::span<const double> values, const std::vector<configuration>& configs,
+                 unsigned threads = 1);
 
 // The smallest and largest result (NaN when every one is) and how many
 // distinct ones there are, bit for bit.

@@ -59,8 +59,8 @@ double distance(double result, double value) {
 }  // namespace
 
 std::vector<match_result> match_values(std::span<const match_target> targets,
-                                       std::span<const double> values) {
-    const analysis a = analyse(values, every_fixed_configuration());
+                                       std::span<const double> values, unsigned threads) {
+    const analysis a = analyse(values, every_fixed_configuration(), threads);
     const std::vector<unit_orders> permuted = values.size() <= max_matched_permuted_values
                                                   ? every_order_on_every_unit(values)
                                                   : std::vector<unit_orders>{};

@@ -67,7 +67,8 @@ struct match_result {
 // many: their states stay far within the budget (at most C(10,5) * 5! =
 // 30,240 a step).
 inline constexpr std::size_t max_matched_permuted_values = 10;
+// Many values are summed on `threads` threads, as analyse sums them.
 std::vector<match_result> match_values(std::span<const match_target> targets,
-                                       std::span<const double> values);
+                                       std::span<const double> values, unsigned threads = 1);
 
 }  // namespace probe

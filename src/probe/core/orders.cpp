@@ -41,10 +41,11 @@ private:
 // sorted stably, so equal keys keep their order; values are radix sorted in
 // place, since equal keys are equal values, which any sort leaves alike.
 template <class T, class ValueOf>
-void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of) {
+void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, ValueOf value_of,
+                  unsigned threads = 1) {
     const auto sort_by = [&](auto key, [[maybe_unused]] auto value_of_key) {
         if constexpr (std::is_same_v<T, double>) {
-            radix_sort(items, key, value_of_key);
+            radix_sort(items, key, value_of_key, threads);
         } else {
             std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
                 return key(value_of(a)) < key(value_of(b));
@@ -83,8 +84,9 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
 
 }  // namespace
 
-void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values) {
-    put_in_order(order, seed, values, [](double x) { return x; });
+void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values,
+                      unsigned threads) {
+    put_in_order(order, seed, values, [](double x) { return x; }, threads);
 }
 
 namespace {

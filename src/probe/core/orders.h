@@ -45,8 +45,10 @@ constexpr double value_of_magnitude_key(std::uint64_t key) {
 //  - abs-ascending follows magnitude_key; abs-descending is it reversed.
 //  - shuffled:SEED is a Fisher-Yates shuffle driven by SplitMix64 from SEED,
 //    the same on every platform.
-//  Values are radix sorted by their keys (radix_sort.h).
-void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values);
+//  Values are radix sorted by their keys (radix_sort.h), on as many
+//  threads as shared_work allows of `threads`.
+void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values,
+                      unsigned threads = 1);
 
 // The orders made from the values sorted ascending, in the order
 // in_sorted_orders hands them over.

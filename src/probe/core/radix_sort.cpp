@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
+
+#include "core/shared_work.h"
 
 namespace probe {
 namespace {
@@ -199,9 +202,12 @@ void split_into_groups(std::span<double> values, GroupOf group_of,
 }
 
 // Sorts `values`, whose keys agree above bit `shift + bits`, most
-// significant digit first. Where they do not fit in `scratch`, they are
-// first split in place into groups of consecutive digits that do.
-void radix_sort(std::span<double> values, int shift, int bits, std::span<double> scratch) {
+// significant digit first. Where they do not fit in a scratch array, they
+// are first split in place into groups of consecutive digits that do, which
+// the threads then sort side by side, each in a scratch array of its own.
+void radix_sort(std::span<double> values, int shift, int bits,
+                std::span<const std::span<double>> scratches) {
+    const std::span<double> scratch = scratches[0];
     const std::size_t n = values.size();
     if (n <= scratch.size()) return msd_radix_sort(values, shift, bits, scratch);
     const std::size_t buckets = std::size_t{1} << bits;
@@ -213,7 +219,7 @@ void radix_sort(std::span<double> values, int shift, int bits, std::span<double>
     // One digit holds them all: nothing to move at this one.
     if (std::find(count.begin(), count.end(), n) != count.end()) {
         if (shift == 0) return;  // every key is the same
-        return radix_sort(values, shift - digit_bits, digit_bits, scratch);
+        return radix_sort(values, shift - digit_bits, digit_bits, scratches);
     }
     // Each group is as many consecutive digits as fit in the scratch array,
     // or one digit alone that does not; so there are fewer than
@@ -233,22 +239,36 @@ void radix_sort(std::span<double> values, int shift, int bits, std::span<double>
     const std::size_t groups = group_start.size() - 1;
     split_into_groups(
         values, [&](double x) { return std::size_t{group_of[digit(x)]}; }, group_start);
-    for (std::size_t g = 0; g < groups; ++g) {
+    // The largest groups first, so that the threads end close together.
+    std::vector<std::size_t> by_size(groups);
+    std::iota(by_size.begin(), by_size.end(), std::size_t{0});
+    std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t a, std::size_t b) {
+        return group_start[a + 1] - group_start[a] > group_start[b + 1] - group_start[b];
+    });
+    share_work(static_cast<unsigned>(scratches.size()), groups, [&](std::size_t k, unsigned thread) {
+        const std::size_t g = by_size[k];
         const auto part = values.subspan(group_start[g], group_start[g + 1] - group_start[g]);
-        if (part.size() <= scratch.size()) {
-            msd_radix_sort(part, shift, bits, scratch);
+        const std::span<double> own = scratches[thread];
+        if (part.size() <= own.size()) {
+            msd_radix_sort(part, shift, bits, own);
         } else if (shift != 0) {  // one digit: its keys agree from `shift` up
-            radix_sort(part, shift - digit_bits, digit_bits, scratch);
+            radix_sort(part, shift - digit_bits, digit_bits, scratches.subspan(thread, 1));
         }
-    }
+    });
 }
 
 }  // namespace
 
-void radix_sort_by_bits(std::span<double> values) {
+void radix_sort_by_bits(std::span<double> values, unsigned threads) {
     const std::size_t n = values.size();
-    std::vector<double> scratch(std::min(n, std::max(n / scratch_fraction, bucket_most)));
-    radix_sort(values, 64 - first_digit_bits, first_digit_bits, scratch);
+    const std::size_t size = std::min(n, std::max(n / scratch_fraction, bucket_most));
+    std::vector<std::vector<double>> scratch(std::clamp(threads, 1U, most_useful_threads));
+    std::vector<std::span<double>> spans;
+    for (std::vector<double>& s : scratch) {
+        s.resize(size);
+        spans.emplace_back(s);
+    }
+    radix_sort(values, 64 - first_digit_bits, first_digit_bits, spans);
 }
 
 }  // namespace probe

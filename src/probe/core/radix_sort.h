@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <span>
 
+#include "core/shared_work.h"
+
 namespace probe {
 
-// Sorts the values by their bits as unsigned integers.
-void radix_sort_by_bits(std::span<double> values);
+// Sorts the values by their bits as unsigned integers, on as many threads
+// as shared_work allows, each with a scratch array of its own.
+void radix_sort_by_bits(std::span<double> values, unsigned threads = 1);
 
 // Sorts the values by key(x), an unsigned 64-bit integer from which
 // value_of_key gives the value back: each value is replaced by its key
@@ -23,12 +26,18 @@ void radix_sort_by_bits(std::span<double> values);
 // that need them and no value is returned through the x87 on i386, where
 // loading a signalling NaN quiets it.
 template <class Key, class ValueOfKey>
-void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key) {
-    std::transform(values.begin(), values.end(), values.begin(),
-                   [&](double x) { return std::bit_cast<double>(key(x)); });
-    radix_sort_by_bits(values);
-    std::transform(values.begin(), values.end(), values.begin(),
-                   [&](double x) { return value_of_key(std::bit_cast<std::uint64_t>(x)); });
+void radix_sort(std::span<double> values, Key key, ValueOfKey value_of_key, unsigned threads = 1) {
+    // Each half of the values on a thread of its own, where there are two.
+    const auto halves = [&](auto change) {
+        const std::size_t half = values.size() / 2;
+        share_work(threads, 2, [&](std::size_t h, unsigned) {
+            const auto part = h == 0 ? values.first(half) : values.subspan(half);
+            std::transform(part.begin(), part.end(), part.begin(), change);
+        });
+    };
+    halves([&](double x) { return std::bit_cast<double>(key(x)); });
+    radix_sort_by_bits(values, threads);
+    halves([&](double x) { return value_of_key(std::bit_cast<std::uint64_t>(x)); });
 }
 
 }  // namespace probe

@@ -16,6 +16,7 @@
 #include "core/exact_sum.h"
 #include "core/orders.h"
 #include "core/same_results.h"
+#include "core/shared_work.h"
 #include "probe/core/awkward_values.h"
 
 namespace {
@@ -46,6 +47,44 @@ TEST(Analysis, RowsAreTheirOrdersSums) {
     // Again without NaNs and infinities, which make every sum alike.
     std::erase_if(values, [](double x) { return !std::isfinite(x); });
     expect_rows_are_their_orders_sums(values, every_fixed_configuration());
+}
+
+// On two threads each row is still one thread's sum in its order: every
+// field of every row is the one thread's, on values enough to be shared,
+// with and without negatives (a magnitude merge of one run), and on rows
+// of every kind of pass.
+TEST(Analysis, TwoThreadsGiveEveryBitOfOne) {
+    std::vector<configuration> configs = default_configurations();
+    for (const char* name :
+         {"ascending/xmm/pairwise", "descending/float/recursive", "abs-ascending/xmm/kahan",
+          "abs-descending/xmm/neumaier", "abs-descending/float/pairwise", "reversed/xmm/pairwise",
+          "shuffled:3/xmm/recursive", "given/xmm/openmp:4", "ascending/x87-64/recursive"}) {
+        configs.push_back(*parse_configuration(name).config);
+    }
+    std::vector<double> mixed = awkward_values(shared_from_values + 4099, 23);
+    std::erase_if(mixed, [](double x) { return !std::isfinite(x); });
+    mixed.resize(std::max(mixed.size(), shared_from_values), 0.5);
+    std::vector<double> positive = mixed;
+    for (double& x : positive) x = std::fabs(x);
+    for (const auto* values : {&mixed, &positive}) {
+        ASSERT_EQ(threads_for(2, values->size()), 2U);
+        const analysis one = analyse(*values, configs, 1);
+        const analysis two = analyse(*values, configs, 2);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(two.exact), std::bit_cast<std::uint64_t>(one.exact));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(two.magnitudes),
+                  std::bit_cast<std::uint64_t>(one.magnitudes));
+        for (std::size_t j = 0; j < configs.size(); ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(two.rows[j].result),
+                      std::bit_cast<std::uint64_t>(one.rows[j].result))
+                << name_of(configs[j]);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(two.rows[j].bound),
+                      std::bit_cast<std::uint64_t>(one.rows[j].bound))
+                << name_of(configs[j]);
+        }
+    }
+    // Fewer values take one thread.
+    EXPECT_EQ(threads_for(2, shared_from_values - 1), 1U);
+    EXPECT_EQ(threads_for(15, shared_from_values), 2U);
 }
 
 // x87-53's rows are copied from xmm's where no partial sum can leave

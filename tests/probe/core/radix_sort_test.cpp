@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/orders.h"
@@ -22,28 +23,36 @@ using probe::test_values::sorted_by;
 
 // Sorted as the orders sort, the keys given as lambdas to inline: a value
 // returned from a function goes through the x87 on i386, which quiets a
-// signalling NaN.
-std::vector<double> ascending(std::vector<double> v) {
+// signalling NaN. On two threads, the groups of a large sort are shared.
+std::vector<double> ascending(std::vector<double> v, unsigned threads) {
     radix_sort(
         v, [](double x) { return total_order_key(x); },
-        [](std::uint64_t k) { return value_of_total_order_key(k); });
+        [](std::uint64_t k) { return value_of_total_order_key(k); }, threads);
     return v;
 }
 
-std::vector<double> by_magnitude(std::vector<double> v) {
+std::vector<double> by_magnitude(std::vector<double> v, unsigned threads) {
     radix_sort(
         v, [](double x) { return magnitude_key(x); },
-        [](std::uint64_t k) { return value_of_magnitude_key(k); });
+        [](std::uint64_t k) { return value_of_magnitude_key(k); }, threads);
     return v;
+}
+
+void expect_sorted_on_one_and_two_threads(const std::vector<double>& v, const char* name) {
+    const auto in_total_order = bits_of(sorted_by(v, total_order_key));
+    const auto in_magnitude = bits_of(sorted_by(v, magnitude_key));
+    for (const unsigned threads : {1U, 2U}) {
+        EXPECT_EQ(bits_of(ascending(v, threads)), in_total_order) << name << ", threads " << threads;
+        EXPECT_EQ(bits_of(by_magnitude(v, threads)), in_magnitude) << name << ", threads " << threads;
+    }
 }
 
 // Past the first digit's buckets, a bucket in cache and the scratch array's
 // size, where the sort first splits the values into groups.
 TEST(RadixSort, EveryKindOfValue) {
     for (const std::size_t count : {0u, 1u, 2u, 17u, 4097u, 140000u, 2200000u}) {
-        const std::vector<double> v = awkward_values(count, count + 5);
-        EXPECT_EQ(bits_of(ascending(v)), bits_of(sorted_by(v, total_order_key))) << count;
-        EXPECT_EQ(bits_of(by_magnitude(v)), bits_of(sorted_by(v, magnitude_key))) << count;
+        expect_sorted_on_one_and_two_threads(awkward_values(count, count + 5),
+                                             std::to_string(count).c_str());
     }
 }
 
@@ -74,8 +83,7 @@ TEST(RadixSort, ClusteredValues) {
             z = z * 6364136223846793005 + 1442695040888963407;
             x = c.value(z);
         }
-        EXPECT_EQ(bits_of(ascending(v)), bits_of(sorted_by(v, total_order_key))) << c.name;
-        EXPECT_EQ(bits_of(by_magnitude(v)), bits_of(sorted_by(v, magnitude_key))) << c.name;
+        expect_sorted_on_one_and_two_threads(v, c.name);
     }
 }
 
