@@ -254,6 +254,24 @@ void BM_every_order(benchmark::State& state) {
     }
 }
 
+// Every order of 16 readings of one instrument (0), and of 16 values in
+// [1, 2) of 17 significant digits (1), whose sums coincide less often.
+// cppcheck-suppress constParameterCallback
+void BM_every_order_of(benchmark::State& state) {
+    const std::vector<double> readings = {20.13, 20.17, 19.98, 20.05, 20.21, 19.87, 20.02, 20.11,
+                                          19.95, 20.08, 20.14, 19.91, 20.03, 20.19, 19.99, 20.06};
+    const std::vector<double> close = {1.2360480897374346, 1.103166034230716, 1.396058242610681, 1.1549722708024102,
+                  1.06651509567959, 1.4015910144850747, 1.9179550430877188, 1.8004523514958084,
+                  1.7651626025054385, 1.2219281756903175, 1.5366800081748135, 1.2766826434414502,
+                  1.172664529285369, 1.1061832924315302, 1.2144004325789166, 1.9274756314280603};
+    const std::vector<double>& values = state.range(0) == 0 ? readings : close;
+    for (auto _ : state) {
+        for (const probe::unit_kind unit : probe::every_unit) {
+            benchmark::DoNotOptimize(probe::every_order(unit, values).results.size());
+        }
+    }
+}
+
 BENCHMARK(BM_exact_sum_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_xmm_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_exact_sum_narrow)->Unit(benchmark::kMillisecond);
@@ -266,6 +284,7 @@ BENCHMARK(BM_exact_sum_of_text_wide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_decimal_sum_prices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_exact_sum_of_prices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_every_order)->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_every_order_of)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Keeps each benchmark's time per item so that the ratios can be printed.
 class ratio_reporter : public benchmark::ConsoleReporter {

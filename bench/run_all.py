@@ -75,6 +75,9 @@ def probe_rows(build, repetitions):
     for n in (8, 10, 16):
         seconds = [t / 1000 for t in times[f"BM_every_order/{n}"]]  # in milliseconds
         rows.append(ratio_row(f"every order of {n} prices on the six units", "2 seconds", seconds, budget))
+    for arg, kind in (("0", "readings of one instrument"), ("1", "values in [1, 2) of 17 digits")):
+        seconds = [t / 1000 for t in times[f"BM_every_order_of/{arg}"]]
+        rows.append(ratio_row(f"every order of 16 {kind} on the six units", "2 seconds", seconds, budget))
     return rows
 
 

@@ -133,6 +133,19 @@ class Questions(unittest.TestCase):
         x87 = {float.fromhex(r["result"]["hex"]) for r in units["x87-64"]["results"]}
         self.assertTrue({136.0, 139.0, 134.0} <= x87)
         self.assertEqual(sum(r["orders"] for r in units["xmm"]["results"]), 120)
+        # 16 values of 17 digits over twelve decades: their running sums
+        # rarely coincide, and the search stops at its limit, saying by which
+        # addition, rather than run for minutes.
+        spread = ["-35.233447033367526", "-0.21035300715365302", "-85512742.66649145",
+                  "-811739916.1206349", "-88400215.04505864", "-5.706036383286765",
+                  "-1.3270863267522826", "-51867399.974594995", "-150961621.71497208",
+                  "-752.3960777007088", "261251831.46347418", "895417884.9140114",
+                  "0.17108284528077355", "0.9525102111858401", "11.332979587418524", "-42.07814273366475"]
+        refused = run(["--order", "all"] + spread)
+        self.assertEqual(refused.returncode, 2)
+        self.assertEqual(refused.stdout, b"")
+        self.assertRegex(refused.stderr.decode(), r"more than 1048576 distinct running sums on one unit by "
+                                                  r"addition \d+, too many to search")
 
     def test_arrivals_of_threads(self):
         # Four threads take {1e20, 17} {-10} {130} {-1e20}: where 130 and -10
