@@ -18,6 +18,7 @@
 #include "core/exact_sum.h"
 #include "core/orders.h"
 #include "core/running_sum.h"
+#include "core/same_results.h"
 #include "core/shared_work.h"
 #include "core/ulps.h"
 
@@ -64,29 +65,30 @@ public:
         const std::size_t compensated = pass.kahan_neumaier.size();
         // Each pair, each Kahan and Neumaier loop and each row alone is one
         // piece of work, taken by whichever thread is free.
-        share_work(threads_, pairs + compensated + pass.alone.size(), [&](std::size_t item, unsigned) {
-            if (item < pairs) {
-                const auto [j, k] = pass.both_ways[item];
-                if (arranged.empty()) {
-                    set_row(j, sum_in_unit(configs_[j], arranged));
-                    set_row(k, sum_in_unit(configs_[k], arranged));
-                    return;
-                }
-                two_running_sums sums(configs_[j]);
-                sums.add(arranged, &arranged.back(), -1);
-                const auto [forward, backward] = sums.results();
-                set_row(j, forward);
-                set_row(k, backward);
-            } else if (item < pairs + compensated) {
-                const auto [j, k] = pass.kahan_neumaier[item - pairs];
-                const auto sums = kahan_and_neumaier_sums(configs_[j].unit, arranged);
-                set_row(j, sums[0]);
-                set_row(k, sums[1]);
-            } else {
-                const std::size_t j = pass.alone[item - pairs - compensated];
-                set_row(j, sum_in_unit(configs_[j], arranged));
-            }
-        });
+        share_work(threads_, pairs + compensated + pass.alone.size(),
+                   [&](std::size_t item, unsigned) {
+                       if (item < pairs) {
+                           const auto [j, k] = pass.both_ways[item];
+                           if (arranged.empty()) {
+                               set_row(j, sum_in_unit(configs_[j], arranged));
+                               set_row(k, sum_in_unit(configs_[k], arranged));
+                               return;
+                           }
+                           two_running_sums sums(configs_[j]);
+                           sums.add(arranged, &arranged.back(), -1);
+                           const auto [forward, backward] = sums.results();
+                           set_row(j, forward);
+                           set_row(k, backward);
+                       } else if (item < pairs + compensated) {
+                           const auto [j, k] = pass.kahan_neumaier[item - pairs];
+                           const auto sums = kahan_and_neumaier_sums(configs_[j].unit, arranged);
+                           set_row(j, sums[0]);
+                           set_row(k, sums[1]);
+                       } else {
+                           const std::size_t j = pass.alone[item - pairs - compensated];
+                           set_row(j, sum_in_unit(configs_[j], arranged));
+                       }
+                   });
     }
 
     // The sorted orders, a piece of each at a time from the ascending values.
@@ -96,8 +98,13 @@ public:
         // values; here the magnitude orders, whose two merges share a loop.
         // Nothing that one thread writes is read by the other.
         side_by_side(
-            threads_, [&] { run_two_orders(pass, ascending, {2, 3}); },
-            [&] { run_two_orders(pass, ascending, {0, 1}); });
+            threads_,
+            [&] {
+                run_two_orders(pass, ascending, {2, 3});
+            },
+            [&] {
+                run_two_orders(pass, ascending, {0, 1});
+            });
     }
 
 private:
@@ -134,20 +141,22 @@ private:
         std::array<bool, 4> wanted{};
         for (const std::size_t o : orders) wanted[o] = pass.made[o];
         std::vector<two_running_sums> pairs;
-        std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(pairs),
-                       [&](const auto& rows) { return two_running_sums(configs_[rows[orders[0]]]); });
+        std::transform(
+            pass.fours.begin(), pass.fours.end(), std::back_inserter(pairs),
+            [&](const auto& rows) { return two_running_sums(configs_[rows[orders[0]]]); });
         std::array<std::vector<std::unique_ptr<running_sum>>, 2> alone;
         for (std::size_t k = 0; k < 2; ++k) {
             for (const std::size_t j : pass.alone[orders[k]])
                 alone[k].push_back(running_sum_of(configs_[j], a_.count));
         }
-        in_sorted_orders(ascending, wanted, [&](const std::array<std::span<const double>, 4>& pieces) {
-            for (two_running_sums& sums : pairs)
-                sums.add(pieces[orders[0]], pieces[orders[1]].data(), 1);
-            for (std::size_t k = 0; k < 2; ++k) {
-                for (const auto& sum : alone[k]) sum->add(pieces[orders[k]]);
-            }
-        });
+        in_sorted_orders(ascending, wanted,
+                         [&](const std::array<std::span<const double>, 4>& pieces) {
+                             for (two_running_sums& sums : pairs)
+                                 sums.add(pieces[orders[0]], pieces[orders[1]].data(), 1);
+                             for (std::size_t k = 0; k < 2; ++k) {
+                                 for (const auto& sum : alone[k]) sum->add(pieces[orders[k]]);
+                             }
+                         });
         for (std::size_t f = 0; f < pairs.size(); ++f) {
             const auto results = pairs[f].results();
             for (std::size_t k = 0; k < 2; ++k) set_row(pass.fours[f][orders[k]], results[k]);
@@ -172,9 +181,12 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     a.count = values.size();
     side_by_side(
         threads, [&] { a.exact = exact_sum(values); },
-        [&] { a.magnitudes = exact_sum_of_magnitudes(values); });
+        [&] {
+            a.magnitudes = exact_sum_of_magnitudes(values);
+            a.smallest = smallest_magnitude(values);
+        });
     a.rows.resize(configs.size());
-    const analysis_plan plan = plan_analysis(configs, a.magnitudes);
+    const analysis_plan plan = plan_analysis(configs, a.magnitudes, a.smallest);
     plan_runner runner(a, configs, threads);
     // The given order as the values are, each shuffled order from a copy,
     // reversed in place; then sorted ascending in place by the one sort.
@@ -190,8 +202,8 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     }
     if (plan.sorted) {
         arrange_in_place(order_kind::ascending, 0, values, threads);
-            runner.run(*plan.sorted, values);
-        }
+        runner.run(*plan.sorted, values);
+    }
     for (const auto& [j, k] : plan.copies) runner.set_row(j, a.rows[k].result);
     return a;
 }

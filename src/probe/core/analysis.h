@@ -22,6 +22,7 @@ struct analysis {
     std::size_t count = 0;
     double exact = 0;
     double magnitudes = 0;
+    double smallest = 0;  // the smallest nonzero magnitude; 0 where not known
     std::vector<row> rows;
 };
 

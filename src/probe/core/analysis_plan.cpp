@@ -14,9 +14,9 @@ public:
     explicit planner(const std::vector<configuration>& configs)
         : configs_(configs), planned_(configs.size()) {}
 
-    analysis_plan plan(double magnitudes) {
+    analysis_plan plan(double magnitudes, double smallest) {
         analysis_plan p;
-        p.copies = copies(magnitudes);
+        p.copies = copies(magnitudes, smallest);
         p.arranged.push_back(arranged(order_kind::given, 0, order_kind::reversed));
         for (std::size_t j = 0; j < configs_.size(); ++j) {
             if (!planned_[j] && configs_[j].order == order_kind::shuffled)
@@ -31,10 +31,10 @@ public:
 
 private:
     // Rows whose result another row's is: left out of the sums.
-    std::vector<std::pair<std::size_t, std::size_t>> copies(double magnitudes) {
+    std::vector<std::pair<std::size_t, std::size_t>> copies(double magnitudes, double smallest) {
         std::vector<std::pair<std::size_t, std::size_t>> found;
         for (std::size_t j = 0; j < configs_.size(); ++j) {
-            const auto same = same_result_as(configs_[j], magnitudes);
+            const auto same = same_result_as(configs_[j], magnitudes, smallest);
             if (!same) continue;
             const auto k = std::find(configs_.begin(), configs_.end(), *same);
             if (k == configs_.end()) continue;
@@ -133,8 +133,9 @@ private:
 
 }  // namespace
 
-analysis_plan plan_analysis(const std::vector<configuration>& configs, double magnitudes) {
-    return planner(configs).plan(magnitudes);
+analysis_plan plan_analysis(const std::vector<configuration>& configs, double magnitudes,
+                            double smallest) {
+    return planner(configs).plan(magnitudes, smallest);
 }
 
 }  // namespace probe

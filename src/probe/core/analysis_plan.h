@@ -45,7 +45,9 @@ struct analysis_plan {
     std::vector<std::pair<std::size_t, std::size_t>> copies;
 };
 
-// The plan for these rows, of values whose magnitudes sum to `magnitudes`.
-analysis_plan plan_analysis(const std::vector<configuration>& configs, double magnitudes);
+// The plan for these rows, of values whose magnitudes sum to `magnitudes`
+// and whose smallest nonzero magnitude is `smallest` (0, not known).
+analysis_plan plan_analysis(const std::vector<configuration>& configs, double magnitudes,
+                            double smallest = 0);
 
 }  // namespace probe

@@ -86,7 +86,8 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
 
 void arrange_in_place(order_kind order, std::uint64_t seed, std::span<double> values,
                       unsigned threads) {
-    put_in_order(order, seed, values, [](double x) { return x; }, threads);
+    put_in_order(
+        order, seed, values, [](double x) { return x; }, threads);
 }
 
 namespace {

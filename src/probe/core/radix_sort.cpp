@@ -245,16 +245,17 @@ void radix_sort(std::span<double> values, int shift, int bits,
     std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t a, std::size_t b) {
         return group_start[a + 1] - group_start[a] > group_start[b + 1] - group_start[b];
     });
-    share_work(static_cast<unsigned>(scratches.size()), groups, [&](std::size_t k, unsigned thread) {
-        const std::size_t g = by_size[k];
-        const auto part = values.subspan(group_start[g], group_start[g + 1] - group_start[g]);
-        const std::span<double> own = scratches[thread];
-        if (part.size() <= own.size()) {
-            msd_radix_sort(part, shift, bits, own);
-        } else if (shift != 0) {  // one digit: its keys agree from `shift` up
-            radix_sort(part, shift - digit_bits, digit_bits, scratches.subspan(thread, 1));
-        }
-    });
+    share_work(
+        static_cast<unsigned>(scratches.size()), groups, [&](std::size_t k, unsigned thread) {
+            const std::size_t g = by_size[k];
+            const auto part = values.subspan(group_start[g], group_start[g + 1] - group_start[g]);
+            const std::span<double> own = scratches[thread];
+            if (part.size() <= own.size()) {
+                msd_radix_sort(part, shift, bits, own);
+            } else if (shift != 0) {  // one digit: its keys agree from `shift` up
+                radix_sort(part, shift - digit_bits, digit_bits, scratches.subspan(thread, 1));
+            }
+        });
 }
 
 }  // namespace

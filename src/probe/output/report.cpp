@@ -138,7 +138,8 @@ std::string text_report(const analysis& a, const input_notes& notes, bool colour
     // repeated: a line under the table says so.
     std::vector<folded_rows> folded;
     const auto folds = [&](const row& r) -> std::optional<configuration> {
-        const std::optional<configuration> same = same_result_as(r.config, a.magnitudes);
+        const std::optional<configuration> same =
+            same_result_as(r.config, a.magnitudes, a.smallest);
         if (!same) return std::nullopt;
         const bool there = std::any_of(a.rows.begin(), a.rows.end(), [&](const row& other) {
             return other.config == *same && same_bits(other.result, r.result);

@@ -28,7 +28,7 @@ void append_binary_exponent(std::string& out, int exponent) {
 }  // namespace
 
 table_row::table_row(const std::vector<std::string>& cells) {
-    for (const std::string& cell : cells) add(cell);
+    for (const std::string& given : cells) add(given);
 }
 
 void table_layout::measure(const table_row& row) {
@@ -134,9 +134,11 @@ void append_hexadecimal(std::string& out, const wide_integer& exact) {
         for (int high = top - 1; high >= bottom; high -= 64) {
             const std::uint64_t window = magnitude.bits_at(high - 63);
             const int groups = std::min(16, (high - bottom) / 4 + 1);
-            for (int g = 0; g < groups; ++g) digits[1 + g] = hex_digits[(window >> (60 - 4 * g)) & 0xF];
-            const bool first = high == top - 1;
-            out.append(digits + (first ? 0 : 1), static_cast<std::size_t>(groups + (first ? 1 : 0)));
+            for (int g = 0; g < groups; ++g)
+                digits[1 + g] = hex_digits[(window >> (60 - 4 * g)) & 0xF];
+            // The point goes before the first word's digits only.
+            const std::size_t point = high == top - 1 ? 1 : 0;
+            out.append(digits + 1 - point, static_cast<std::size_t>(groups) + point);
         }
     }
     append_binary_exponent(out, top - 1074);
@@ -202,7 +204,6 @@ std::string scaled_to_text(double x, int scale) {
     append_scaled(out, x, scale);
     return out;
 }
-
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "core/configuration.h"
@@ -55,12 +57,13 @@ TEST(Analysis, RowsAreTheirOrdersSums) {
 // of every kind of pass.
 TEST(Analysis, TwoThreadsGiveEveryBitOfOne) {
     std::vector<configuration> configs = default_configurations();
-    for (const char* name :
-         {"ascending/xmm/pairwise", "descending/float/recursive", "abs-ascending/xmm/kahan",
-          "abs-descending/xmm/neumaier", "abs-descending/float/pairwise", "reversed/xmm/pairwise",
-          "shuffled:3/xmm/recursive", "given/xmm/openmp:4", "ascending/x87-64/recursive"}) {
-        configs.push_back(*parse_configuration(name).config);
-    }
+    const std::string_view more[] = {"ascending/xmm/pairwise",        "descending/float/recursive",
+                                     "abs-ascending/xmm/kahan",       "abs-descending/xmm/neumaier",
+                                     "abs-descending/float/pairwise", "reversed/xmm/pairwise",
+                                     "shuffled:3/xmm/recursive",      "given/xmm/openmp:4",
+                                     "ascending/x87-64/recursive"};
+    std::transform(std::begin(more), std::end(more), std::back_inserter(configs),
+                   [](std::string_view name) { return *parse_configuration(name).config; });
     std::vector<double> mixed = awkward_values(shared_from_values + 4099, 23);
     std::erase_if(mixed, [](double x) { return !std::isfinite(x); });
     mixed.resize(std::max(mixed.size(), shared_from_values), 0.5);
@@ -119,6 +122,57 @@ TEST(Analysis, X87At53BitsIsXmmOnlyBelowOverflow) {
     const std::vector<double> past = cases[2].values;
     EXPECT_EQ(sum_in_unit(configuration{order_kind::given, 0, unit_kind::xmm}, past), inf);
     EXPECT_EQ(sum_in_unit(x87_53, past), largest - 0x1p971);
+}
+
+// Flush-to-zero rows are copied from their units' without it where no value
+// is below the floor that keeps every sum a multiple of the smallest
+// normal: there every method's sums agree; one value below, and they may not.
+TEST(Analysis, FlushToZeroIsItsUnitAboveTheFloor) {
+    struct values_case {
+        const char* name;
+        std::vector<double> values;
+        bool binary64_copied;
+        bool binary32_copied;
+    };
+    // Sums that cancel down to the smallest normal, of values at a floor.
+    const values_case cases[] = {
+        {"at the binary64 floor",
+         {0x1.0000000000001p-970, -0x1p-970, 0x1.000002p-103, -0x1p-103, 1e-290, 0x1p-970,
+          -0x1.0000000000001p-970, 3.5, -0x1.fffffffffffffp-969, 0.0, -0.0},
+         true,
+         false},
+        {"at the binary32 floor",
+         {0x1.000002p-103, -0x1p-103, 0x1p-103, 3.0, -0x1.000002p-103},
+         true,
+         true},
+        {"just below the binary64 floor", {0x1.fffffffffffffp-971, -0x1p-970, 1.0}, false, false},
+        // Below it a sum can be subnormal, which flush-to-zero makes 0.
+        {"a subnormal sum", {0x1.0000000000001p-1000, -0x1p-1000}, false, false},
+        {"just below the binary32 floor", {0x1.fffffep-104, -0x1p-103, 1.0}, true, false},
+        {"a subnormal", {0x1p-1074, 1.0, -1.0}, false, false},
+        {"wide, with a NaN and an infinity",
+         {1e300, -3e-20, std::nan(""), HUGE_VAL, 7.0},
+         true,
+         true},
+    };
+    for (const values_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double smallest = smallest_magnitude(c.values);
+        for (const auto& [unit, copied] : {std::pair{unit_kind::xmm_ftz, c.binary64_copied},
+                                           std::pair{unit_kind::binary32_ftz, c.binary32_copied}}) {
+            const configuration ftz{order_kind::given, 0, unit, method_kind::pairwise};
+            EXPECT_EQ(same_result_as(ftz, 1.0, smallest).has_value(), copied);
+        }
+        expect_rows_are_their_orders_sums(c.values, every_fixed_configuration());
+    }
+    EXPECT_FALSE(same_result_as({order_kind::given, 0, unit_kind::xmm_ftz}, 1.0).has_value());
+    // Below the floor the two units part: a result under the smallest normal.
+    const std::vector<double> below = {0x1.8p-1021, -0x1p-1021};
+    EXPECT_EQ(sum_in_unit({order_kind::given, 0, unit_kind::xmm}, below), 0x1p-1022);
+    EXPECT_EQ(sum_in_unit({order_kind::given, 0, unit_kind::xmm_ftz}, below), 0x1p-1022);
+    const std::vector<double> under = {0x1.8p-1022, -0x1p-1022};
+    EXPECT_EQ(sum_in_unit({order_kind::given, 0, unit_kind::xmm}, under), 0x1p-1023);
+    EXPECT_EQ(sum_in_unit({order_kind::given, 0, unit_kind::xmm_ftz}, under), 0.0);
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ void expect_sorted_on_one_and_two_threads(const std::vector<double>& v, const ch
     const auto in_total_order = bits_of(sorted_by(v, total_order_key));
     const auto in_magnitude = bits_of(sorted_by(v, magnitude_key));
     for (const unsigned threads : {1U, 2U}) {
-        EXPECT_EQ(bits_of(ascending(v, threads)), in_total_order) << name << ", threads " << threads;
-        EXPECT_EQ(bits_of(by_magnitude(v, threads)), in_magnitude) << name << ", threads " << threads;
+        EXPECT_EQ(bits_of(ascending(v, threads)), in_total_order)
+            << name << ", threads " << threads;
+        EXPECT_EQ(bits_of(by_magnitude(v, threads)), in_magnitude)
+            << name << ", threads " << threads;
     }
 }
 

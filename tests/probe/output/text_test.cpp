@@ -52,7 +52,8 @@ TEST(Text, NumbersAsPeopleReadThem) {
         const auto bits = rng();
         const double x = std::bit_cast<double>(bits);
         if (std::isfinite(x)) xs.push_back(x);
-        xs.push_back(std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 200) - 150));
+        xs.push_back(
+            std::ldexp(static_cast<double>(bits >> 11), static_cast<int>(bits % 200) - 150));
     }
     for (const double x : xs) {
         char expected[48];
@@ -103,8 +104,9 @@ TEST(WideInteger, WritesEveryBit) {
     for (int k = 0; k < 3000; ++k) {
         wide_integer w;
         for (int v = 0; v < 1 + k % 4; ++v) {
-            const double x = std::ldexp(static_cast<double>(rng() >> 11) * ((rng() & 1) != 0 ? -1 : 1),
-                                        static_cast<int>(rng() % 2000) - 1100);
+            const double x =
+                std::ldexp(static_cast<double>(rng() >> 11) * ((rng() & 1) != 0 ? -1 : 1),
+                           static_cast<int>(rng() % 2000) - 1100);
             w.add(std::isfinite(x) ? x : 1.0);
         }
         wide_integer magnitude = w;
@@ -118,8 +120,9 @@ TEST(WideInteger, WritesEveryBit) {
             digits += "0123456789abcdef"[digit];
         }
         const int exponent = top - 1074;
-        const std::string expected = (w.negative() ? "-0x1" : "0x1") + (digits.empty() ? "" : "." + digits) +
-                                     (exponent < 0 ? "p-" : "p+") + std::to_string(std::abs(exponent));
+        const std::string expected =
+            (w.negative() ? "-0x1" : "0x1") + (digits.empty() ? "" : "." + digits) +
+            (exponent < 0 ? "p-" : "p+") + std::to_string(std::abs(exponent));
         ASSERT_EQ(hexadecimal(w), expected) << k;
     }
 }
