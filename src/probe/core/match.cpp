@@ -11,6 +11,8 @@
 #include "core/analysis.h"
 #include "core/orders.h"
 #include "core/partitioned.h"
+#include "core/same_results.h"
+#include "core/shared_work.h"
 #include "core/tools.h"
 #include "core/ulps.h"
 
@@ -28,21 +30,49 @@ bool gives(double result, double value) {
 }
 
 // The sums split among threads over every order of arrival, for each fixed
-// order, SSE unit and thread count that can be searched.
-std::vector<std::pair<configuration, arrivals>> every_arrival(std::span<const double> values) {
+// order, SSE unit and thread count that can be searched; a flush-to-zero
+// unit's are its unit's where the analysis `a` of the values says they are
+// the same (same_results.h).
+std::vector<std::pair<configuration, arrivals>> every_arrival(std::span<const double> values,
+                                                              const analysis& a, unsigned threads) {
     std::vector<std::pair<configuration, arrivals>> out;
     std::vector<double> arranged(values.begin(), values.end());
     for (const order_kind order : fixed_orders) {
-        std::copy(values.begin(), values.end(), arranged.begin());
-        arrange_in_place(order, 0, arranged);
+        // Each of the fixed orders after the first two is the one before it
+        // reversed, or a sort.
+        if (order == order_kind::given) {
+            std::copy(values.begin(), values.end(), arranged.begin());
+        } else if (order == order_kind::reversed || order == order_kind::descending ||
+                   order == order_kind::abs_descending) {
+            std::reverse(arranged.begin(), arranged.end());
+        } else {
+            arrange_in_place(order, 0, arranged, threads_for(threads, arranged.size()));
+        }
+        std::vector<configuration> searched;
         for (const unit_kind unit : every_unit) {
             if (facts_of(unit).is_x87()) continue;
-            for (const unsigned threads : common_thread_counts(partition_scheme::openmp)) {
-                if (threads > max_arrival_threads) continue;
+            for (const unsigned t : common_thread_counts(partition_scheme::openmp)) {
+                if (t > max_arrival_threads) continue;
                 configuration c{order, 0, unit, method_kind::partitioned, 0};
-                c.threads = threads;
-                out.emplace_back(c, arrivals_of(c, arranged));
+                c.threads = t;
+                searched.push_back(c);
             }
+        }
+        std::vector<std::optional<arrivals>> found(searched.size());
+        const auto same_as = [&](const configuration& c) {
+            const auto same = same_result_as(c, a.magnitudes, a.smallest);
+            const auto k =
+                same ? std::find(searched.begin(), searched.end(), *same) : searched.end();
+            return static_cast<std::size_t>(k - searched.begin());
+        };
+        share_work(threads_for(threads, values.size()), searched.size(),
+                   [&](std::size_t k, unsigned) {
+                       if (same_as(searched[k]) == searched.size())
+                           found[k] = arrivals_of(searched[k], arranged);
+                   });
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            const std::size_t same = same_as(searched[k]);
+            out.emplace_back(searched[k], same == searched.size() ? *found[k] : *found[same]);
         }
     }
     return out;
@@ -64,7 +94,7 @@ std::vector<match_result> match_values(std::span<const match_target> targets,
     const std::vector<unit_orders> permuted = values.size() <= max_matched_permuted_values
                                                   ? every_order_on_every_unit(values)
                                                   : std::vector<unit_orders>{};
-    const auto arrived = every_arrival(values);
+    const auto arrived = every_arrival(values, a, threads);
     std::vector<match_result> out;
     for (const match_target& t : targets) {
         const double target = t.value;

@@ -12,6 +12,7 @@
 // added in thread order to a sum that starts at +0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -37,13 +38,26 @@ public:
     }
 
     void add(std::span<const double> x) {
-        for (const double element : x) {
+        for (std::size_t i = 0; i < x.size();) {
             // The last chunk takes any values past the count.
             if (taken_ == chunks_[chunk_] && chunk_ + 1 < chunks_.size()) {
                 partials_.push_back(chunk_sum());
                 ++chunk_;
                 start_chunk();
             }
+            // Whole blocks at once where the registers take them, as the
+            // kernel's loop does; the step below takes each of the rest.
+            if (taken_ % block == 0 && taken_ + block <= blocked_ && i + block <= x.size()) {
+                const std::size_t blocks = std::min(blocked_ - taken_, x.size() - i) / block;
+                for (std::size_t b = 0; b < blocks; ++b, i += block) {
+                    for (std::size_t k = 0; k < block; ++k)
+                        acc_[k] = Unit::add(acc_[k], Unit::from(x[i + k]));
+                }
+                taken_ += blocks * block;
+                if (taken_ == blocked_) dot_ = fold();
+                continue;
+            }
+            const double element = x[i++];
             if (taken_ < blocked_) {
                 value& lane = acc_[taken_ % block];
                 lane = Unit::add(lane, Unit::from(element));

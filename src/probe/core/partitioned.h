@@ -40,6 +40,8 @@ public:
         : chunks_(static_chunk_sizes(count, threads)) {}
 
     void add(std::span<const double> x) {
+        if (partials_.empty() && chunks_.size() > 1 && x.size() == count() && left_ == chunks_[0])
+            return add_every_chunk(x);
         for (const double element : x) {
             // The last thread takes any values past the count.
             while (left_ == 0 && partials_.size() + 1 < chunks_.size()) next_thread();
@@ -64,6 +66,34 @@ public:
     }
 
 private:
+    std::size_t count() const {
+        std::size_t n = 0;
+        for (const std::size_t c : chunks_) n += c;
+        return n;
+    }
+
+    // Every value at once: the threads' chunks summed side by side, value k
+    // of each in turn, so that no chunk's additions wait on another's. The
+    // chunks differ in length by one at most, the longer ones first.
+    void add_every_chunk(std::span<const double> x) {
+        const std::size_t threads = chunks_.size();
+        std::vector<std::size_t> start(threads);
+        for (std::size_t t = 1; t < threads; ++t) start[t] = start[t - 1] + chunks_[t - 1];
+        std::vector<value> sums(threads, Unit::from(0.0));
+        const std::size_t shortest = chunks_.back();
+        for (std::size_t k = 0; k < shortest; ++k) {
+            for (std::size_t t = 0; t < threads; ++t)
+                sums[t] = Unit::add(sums[t], Unit::from(x[start[t] + k]));
+        }
+        for (std::size_t t = 0; t < threads; ++t) {
+            if (chunks_[t] > shortest)
+                sums[t] = Unit::add(sums[t], Unit::from(x[start[t] + shortest]));
+        }
+        partials_.assign(sums.begin(), sums.end() - 1);
+        running_ = sums.back();
+        left_ = 0;
+    }
+
     void next_thread() {
         partials_.push_back(running_);
         running_ = Unit::from(0.0);
