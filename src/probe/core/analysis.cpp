@@ -92,7 +92,20 @@ public:
     }
 
     // The sorted orders, a piece of each at a time from the ascending values.
-    void run(const sorted_pass& pass, std::span<const double> ascending) {
+    void run(const sorted_pass& planned, std::span<const double> ascending) {
+        // Ascending rows split among threads take the sorted values whole,
+        // where the threads' chunks are summed side by side.
+        sorted_pass pass = planned;
+        std::vector<std::size_t> whole;
+        std::erase_if(pass.alone[0], [&](std::size_t j) {
+            const bool split = configs_[j].method == method_kind::partitioned;
+            if (split) whole.push_back(j);
+            return split;
+        });
+        pass.made[0] = !pass.fours.empty() || !pass.alone[0].empty();
+        share_work(threads_, whole.size(), [&](std::size_t k, unsigned) {
+            set_row(whole[k], sum_in_unit(configs_[whole[k]], ascending));
+        });
         if (threads_ < 2 || ascending.empty()) return run_together(pass, ascending);
         // Ascending and descending on the other thread, read from the sorted
         // values; here the magnitude orders, whose two merges share a loop.

@@ -40,7 +40,7 @@ class fork_join_state {
     };
 
 public:
-    fork_join_state(unsigned parallelism, std::size_t count) {
+    fork_join_state(unsigned parallelism, std::size_t count) : count_(count) {
         const std::size_t target = std::max<std::size_t>(count / (4 * std::size_t{parallelism}), 1);
         plan(count, target);
         left_ = steps_[next_++].size;
@@ -48,6 +48,9 @@ public:
     }
 
     void add(std::span<const double> x) {
+        if (started_ == 1 && done_.empty() && left_ == steps_[0].size && x.size() == count_ &&
+            leaves_ > 1)
+            return add_every_leaf(x);
         for (const double element : x) {
             // The last leaf takes any values past the count.
             while (left_ == 0 && started_ < leaves_) left_ = finish_leaf();
@@ -73,6 +76,36 @@ public:
     }
 
 private:
+    // Every value at once: the leaves' compensated sums made side by side,
+    // value k of each in turn, so that no leaf's chain of additions waits on
+    // another's; then the tree joined as the leaves end, one after another.
+    void add_every_leaf(std::span<const double> x) {
+        std::vector<std::size_t> start;
+        std::vector<std::size_t> size;
+        std::size_t at = 0;
+        for (const step& s : steps_) {
+            if (s.join) continue;
+            start.push_back(at);
+            size.push_back(s.size);
+            at += s.size;
+        }
+        std::vector<sums> leaf(start.size());
+        const std::size_t longest = *std::max_element(size.begin(), size.end());
+        for (std::size_t k = 0; k < longest; ++k) {
+            for (std::size_t l = 0; l < leaf.size(); ++l) {
+                if (k >= size[l]) continue;
+                const double element = x[start[l] + k];
+                kahan_state<Unit>::step(leaf[l].sum, leaf[l].compensation, element);
+                leaf[l].simple = Unit::add(leaf[l].simple, Unit::from(element));
+            }
+        }
+        for (std::size_t l = 0; l < leaf.size(); ++l) {
+            current_ = leaf[l];
+            if (l + 1 < leaf.size()) finish_leaf();
+        }
+        left_ = 0;
+    }
+
     // The steps in the order the tree completes: each leaf, and each join
     // once both its subtrees are done.
     void plan(std::size_t size, std::size_t target) {
@@ -111,6 +144,7 @@ private:
         left.simple = Unit::add(left.simple, right.simple);
     }
 
+    std::size_t count_;
     std::vector<step> steps_;
     std::size_t leaves_ = 0;
     std::size_t started_ = 0;  // leaves begun

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <variant>
 #include <vector>
@@ -67,9 +68,7 @@ public:
 
 private:
     std::size_t count() const {
-        std::size_t n = 0;
-        for (const std::size_t c : chunks_) n += c;
-        return n;
+        return std::accumulate(chunks_.begin(), chunks_.end(), std::size_t{0});
     }
 
     // Every value at once: the threads' chunks summed side by side, value k

@@ -15,6 +15,7 @@
 
 #include "arith/xmm_ops.h"
 #include "core/evaluate.h"
+#include "core/fork_join.h"
 
 namespace {
 
@@ -78,6 +79,32 @@ TEST(Partitioned, PiecesDoNotMoveTheChunks) {
             at += size;
         }
         EXPECT_EQ(whole, shared) << threads;
+    }
+}
+
+// Java's fork-join tree: its leaves summed side by side where the values
+// come at once, one after another where they come in pieces, and the tree
+// joined alike; with infinities, whose plain sum the result falls back on.
+TEST(Partitioned, ForkJoinLeavesInPiecesAsWhole) {
+    std::mt19937_64 random(41);
+    std::vector<double> values(3001);
+    std::generate(values.begin(), values.end(), [&] {
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                          std::uniform_int_distribution<int>(-40, 40)(random));
+    });
+    for (const bool infinite : {false, true}) {
+        if (infinite) values[1700] = values[2900] = HUGE_VAL;
+        for (const unsigned parallelism : {1U, 3U, 7U, 14U, 2000U}) {
+            fork_join_state<xmm::binary64> whole(parallelism, values.size());
+            whole.add(values);
+            fork_join_state<xmm::binary64> pieces(parallelism, values.size());
+            for (std::size_t at = 0; at < values.size(); at += 97)
+                pieces.add(
+                    std::span(values).subspan(at, std::min<std::size_t>(97, values.size() - at)));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(whole.result()),
+                      std::bit_cast<std::uint64_t>(pieces.result()))
+                << parallelism << (infinite ? ", infinite" : "");
+        }
     }
 }
 
