@@ -91,21 +91,45 @@ public:
                    });
     }
 
-    // The sorted orders, a piece of each at a time from the ascending values.
-    void run(const sorted_pass& planned, std::span<const double> ascending) {
-        // Ascending rows split among threads take the sorted values whole,
-        // where the threads' chunks are summed side by side.
+    // The sorted orders, a piece of each at a time from the values sorted
+    // ascending; rows split among threads from each order whole, the values
+    // rearranged in place into it once the pieces are taken.
+    void run(const sorted_pass& planned, std::span<double> sorted) {
         sorted_pass pass = planned;
-        std::vector<std::size_t> whole;
-        std::erase_if(pass.alone[0], [&](std::size_t j) {
-            const bool split = configs_[j].method == method_kind::partitioned;
-            if (split) whole.push_back(j);
-            return split;
+        std::array<std::vector<std::size_t>, 4> whole;
+        for (std::size_t o = 0; o < 4; ++o) {
+            std::erase_if(pass.alone[o], [&](std::size_t j) {
+                const bool split = configs_[j].method == method_kind::partitioned;
+                if (split) whole[o].push_back(j);
+                return split;
+            });
+            pass.made[o] = pass.made[o] && (!pass.fours.empty() || !pass.alone[o].empty());
+        }
+        sum_whole(whole[0], sorted);
+        if (std::find(pass.made.begin(), pass.made.end(), true) != pass.made.end())
+            run_pieces(pass, sorted);
+        if (!whole[1].empty()) {
+            std::reverse(sorted.begin(), sorted.end());
+            sum_whole(whole[1], sorted);
+        }
+        if (!whole[2].empty() || !whole[3].empty()) {
+            arrange_in_place(order_kind::abs_ascending, 0, sorted, threads_);
+            sum_whole(whole[2], sorted);
+            std::reverse(sorted.begin(), sorted.end());
+            sum_whole(whole[3], sorted);
+        }
+    }
+
+private:
+    // Rows split among threads, each over every value at once, where the
+    // threads' chunks are summed side by side.
+    void sum_whole(const std::vector<std::size_t>& rows, std::span<const double> arranged) {
+        share_work(threads_, rows.size(), [&](std::size_t k, unsigned) {
+            set_row(rows[k], sum_in_unit(configs_[rows[k]], arranged));
         });
-        pass.made[0] = !pass.fours.empty() || !pass.alone[0].empty();
-        share_work(threads_, whole.size(), [&](std::size_t k, unsigned) {
-            set_row(whole[k], sum_in_unit(configs_[whole[k]], ascending));
-        });
+    }
+
+    void run_pieces(const sorted_pass& pass, std::span<const double> ascending) {
         if (threads_ < 2 || ascending.empty()) return run_together(pass, ascending);
         // Ascending and descending on the other thread, read from the sorted
         // values; here the magnitude orders, whose two merges share a loop.
@@ -120,7 +144,6 @@ public:
             });
     }
 
-private:
     void run_together(const sorted_pass& pass, std::span<const double> ascending) {
         std::vector<four_running_sums> fours;
         std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(fours),

@@ -38,7 +38,10 @@ row row_of(const configuration& config, double result, std::size_t count, double
 // place (the one sort), so that they are held once, and every sorted order
 // is made from them a piece at a time: ascending as it is, descending read
 // backwards, abs-ascending and abs-descending merged.
-// Shuffled orders start from the given one and take a copy.
+// Shuffled orders start from the given one and take a copy. Rows split
+// among threads take each sorted order whole, its threads' chunks summed
+// side by side: after the pieces the values are reversed in place for
+// descending, and sorted again, by magnitude, for the magnitude orders.
 // The values are left in an order of its choosing.
 // With `threads` above 1 and many values (shared_work.h), two threads share
 // the exact sums, the rows of each pass and the sort; every row is still

@@ -57,11 +57,13 @@ TEST(Analysis, RowsAreTheirOrdersSums) {
 // of every kind of pass.
 TEST(Analysis, TwoThreadsGiveEveryBitOfOne) {
     std::vector<configuration> configs = default_configurations();
-    const std::string_view more[] = {"ascending/xmm/pairwise",        "descending/float/recursive",
-                                     "abs-ascending/xmm/kahan",       "abs-descending/xmm/neumaier",
-                                     "abs-descending/float/pairwise", "reversed/xmm/pairwise",
-                                     "shuffled:3/xmm/recursive",      "given/xmm/openmp:4",
-                                     "ascending/x87-64/recursive"};
+    const std::string_view more[] = {
+        "ascending/xmm/pairwise",        "descending/float/recursive",
+        "abs-ascending/xmm/kahan",       "abs-descending/xmm/neumaier",
+        "abs-descending/float/pairwise", "reversed/xmm/pairwise",
+        "shuffled:3/xmm/recursive",      "given/xmm/openmp:4",
+        "ascending/x87-64/recursive",    "descending/xmm/java-parallel:3",
+        "abs-descending/float/openmp:3", "abs-ascending/xmm/openblas-dot:2"};
     std::transform(std::begin(more), std::end(more), std::back_inserter(configs),
                    [](std::string_view name) { return *parse_configuration(name).config; });
     std::vector<double> mixed = awkward_values(shared_from_values + 4099, 23);
