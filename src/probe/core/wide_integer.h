@@ -19,7 +19,11 @@ public:
     void add(double x, bool subtract = false);
     void add(const wide_integer& other, bool subtract = false);
 
-    bool is_zero() const { return top_bit() < 0; }
+    bool is_zero() const {
+        std::uint64_t any = 0;
+        for (const std::uint64_t w : words_) any |= w;
+        return any == 0;
+    }
     bool operator==(const wide_integer&) const = default;
 
     // The value as d * 2^scale, d its top 64 bits rounded to a double: for
@@ -29,8 +33,7 @@ public:
         const bool minus = magnitude.negative();
         if (minus) magnitude.negate();
         const int top = magnitude.top_bit();
-        bool sticky = false;
-        const auto bits = static_cast<double>(magnitude.bits_from(top - 63, sticky));
+        const auto bits = static_cast<double>(magnitude.bits_at(top - 63));
         d = minus ? -bits : bits;
         scale = top < 0 ? 0 : top - 63 - 1074;
     }
