@@ -102,7 +102,8 @@ void exact_accumulator::add_blocks(const Values& values) {
     }
     if (!buckets_) buckets_ = std::make_unique<bucket_array>();
     for (std::size_t start = 0; start < values.size(); start += block)
-        add_values(part_of(values, start, std::min(block, values.size() - start)));
+        add_values(part_of(values, start, std::min(block, values.size() - start)),
+                   values.size() - std::min(values.size(), start + block));
 }
 
 namespace {
@@ -132,7 +133,8 @@ struct wraps {
 // lane's place is a constant that the addressing takes, so one register
 // serves every lane.
 template <bool magnitudes, class Values>
-void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wraps& wrapped) {
+void add_to_buckets(const Values& values, std::size_t after, std::span<std::uint64_t> all_lanes,
+                    wraps& wrapped) {
     std::uint64_t* const buckets = all_lanes.data();
     static_assert(exact_accumulator::lanes == 4);
     const auto add_one = [&wrapped, buckets](double x, unsigned lane) {
@@ -150,8 +152,9 @@ void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wr
     // measured against the other hints and no fetching, it is the one that
     // serves both values of a thousand exponents, whose buckets outgrow the
     // first-level cache, and values of one or two, which fetching slows.
-    // The view's start and stride are held in registers, not read again
-    // after each bucket's store.
+    // The fetching runs on past the piece into the values `after` it, which
+    // the next piece takes. The view's start and stride are held in
+    // registers, not read again after each bucket's store.
     constexpr bool contiguous = std::is_same_v<Values, std::span<const double>>;
     const auto* at = address_of(values, 0);
     std::ptrdiff_t step = 1;
@@ -164,7 +167,7 @@ void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wr
         // A view's values, each on a line of its own or a few to one, are
         // left to the processor's own fetching, which keeps up with them.
         if constexpr (contiguous)
-            if (i + ahead < n) __builtin_prefetch(at + ahead, 0, 2);
+            if (i + ahead < n + after) __builtin_prefetch(at + ahead, 0, 2);
         add_one(value(0), 0);
         add_one(value(1), 1);
         add_one(value(2), 2);
@@ -180,7 +183,7 @@ void add_to_buckets(const Values& values, std::span<std::uint64_t> all_lanes, wr
 }  // namespace
 
 template <class Values>
-void exact_accumulator::add_values(const Values& values) {
+void exact_accumulator::add_values(const Values& values, std::size_t after) {
     const std::uint64_t sign_mask = held_.magnitudes ? ~sign_bit : ~std::uint64_t{0};
     bucket_array& buckets = *buckets_;
     constexpr unsigned minus_zero_bucket = 0x800;
@@ -195,9 +198,9 @@ void exact_accumulator::add_values(const Values& values) {
     const auto special_before = std::array{held(special_exponent), held(0x800 | special_exponent)};
     wraps wrapped{held_.sum};
     if (held_.magnitudes)
-        add_to_buckets<true>(values, buckets, wrapped);
+        add_to_buckets<true>(values, after, buckets, wrapped);
     else
-        add_to_buckets<false>(values, buckets, wrapped);
+        add_to_buckets<false>(values, after, buckets, wrapped);
     const bool small_wrapped = wrapped.small;
     const bool special_wrapped = wrapped.special;
     const std::size_t n = values.size();

@@ -100,7 +100,8 @@ private:
     template <class Values>
     void add_blocks(const Values& values);
     template <class Values>
-    void add_values(const Values& values);
+    // `after`: how many values follow these in memory, fetched ahead.
+    void add_values(const Values& values, std::size_t after);
     template <class Values>
     void add_directly(const Values& values);
     template <class Values>
