@@ -6,11 +6,13 @@ processes interleaved (CPU time, user + system; peak memory):
     plain s += x loop streaming it in the same pieces (read_and_sum
     --streamed);
   - the report against reading the file and one sum_xmm, its floor;
-  - the report on two threads against one, wall time and CPU time.
+  - the report on two threads against one, wall time and CPU time;
+  - --match of the loop's result against the report, wall time.
 
     python3 bench/report_cost.py SUMPROBE READ_AND_SUM [REPETITIONS]
 """
 
+import json
 import statistics
 import subprocess
 import sys
@@ -41,10 +43,15 @@ def rows(sumprobe, floor, repetitions):
     out = []
     with tempfile.NamedTemporaryFile(suffix=".bin") as data:
         write_values(data, COUNT, 8)
+        # A value that --match finds: the plain loop's result.
+        loop = subprocess.run([sumprobe, "--binary", "-f", data.name, "--json", "--config",
+                               "given/xmm/recursive"], capture_output=True, check=True)
+        found = json.loads(loop.stdout)["rows"][0]["result"]["decimal"]
         commands = {
             "report": [sumprobe, "--binary", "-f", data.name],
             "one thread": [sumprobe, "--binary", "-f", data.name, "--threads", "1"],
             "two threads": [sumprobe, "--binary", "-f", data.name, "--threads", "2"],
+            "match": [sumprobe, "--binary", "-f", data.name, "--match", found],
             "streamed": [sumprobe, "--binary", "-f", data.name, "--config", "given/xmm/recursive"],
             "loop streamed": [floor, data.name, "--streamed"],
             "read and sum_xmm": [floor, data.name],
@@ -66,6 +73,8 @@ def rows(sumprobe, floor, repetitions):
                          "the report on one (`--threads 1`)", wall["two threads"], wall["one thread"]))
     out.append(ratio_row("the default report on two threads, CPU time", "the report on one",
                          cpu["two threads"], cpu["one thread"]))
+    out.append(ratio_row("`--match` of 10^7 binary values, wall time", "the report on them",
+                         wall["match"], wall["report"]))
     peaks = [m / COUNT for _, _, m in samples["report"]]
     out.append(("the default report's peak memory, bytes a value", "", statistics.median(peaks),
                 min(peaks), max(peaks)))
