@@ -91,7 +91,9 @@ def machine():
             model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    return f"{model}, {os.cpu_count()} cores"
+    # The cores this run may use, of the machine's: a run pinned with taskset.
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return f"{model}, {usable} cores" + (f" of {os.cpu_count()}" if usable != os.cpu_count() else "")
 
 
 def commit():
