@@ -31,6 +31,17 @@ configuration openmp(unsigned threads, unit_kind unit = unit_kind::xmm,
     return c;
 }
 
+// Values of both signs over 80 binades, whose sums part where chunks do.
+std::vector<double> spread_values(std::size_t count, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<double> values(count);
+    std::generate(values.begin(), values.end(), [&] {
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                          std::uniform_int_distribution<int>(-40, 40)(random));
+    });
+    return values;
+}
+
 configuration openblas_dot(unsigned threads) {
     return openmp(threads, unit_kind::xmm, partition_scheme::openblas_dot);
 }
@@ -54,12 +65,7 @@ TEST(Partitioned, StaticScheduleGivesTheFirstThreadsOneMore) {
 }
 
 TEST(Partitioned, PiecesDoNotMoveTheChunks) {
-    std::mt19937_64 random(7);
-    std::vector<double> values(1001);
-    std::generate(values.begin(), values.end(), [&] {
-        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                          std::uniform_int_distribution<int>(-40, 40)(random));
-    });
+    std::vector<double> values = spread_values(1001, 7);
     for (const unsigned threads : {1U, 2U, 3U, 8U, 1500U}) {
         const double whole = sum_in_unit(openmp(threads), values);
         openmp_state<xmm::binary64> pieces(threads, values.size());
@@ -86,12 +92,7 @@ TEST(Partitioned, PiecesDoNotMoveTheChunks) {
 // come at once, one after another where they come in pieces, and the tree
 // joined alike; with infinities, whose plain sum the result falls back on.
 TEST(Partitioned, ForkJoinLeavesInPiecesAsWhole) {
-    std::mt19937_64 random(41);
-    std::vector<double> values(3001);
-    std::generate(values.begin(), values.end(), [&] {
-        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                          std::uniform_int_distribution<int>(-40, 40)(random));
-    });
+    std::vector<double> values = spread_values(3001, 41);
     for (const bool infinite : {false, true}) {
         if (infinite) values[1700] = values[2900] = HUGE_VAL;
         for (const unsigned parallelism : {1U, 3U, 7U, 14U, 2000U}) {
@@ -124,12 +125,7 @@ TEST(Partitioned, OpenBlasDotSplitsAmongThreadsOnlyAbove10000Values) {
         EXPECT_FALSE(std::signbit(two));
     }
     // Pieces of any length meet the registers and chunks where the whole does.
-    std::mt19937_64 random(37);
-    std::vector<double> values(20011);
-    std::generate(values.begin(), values.end(), [&] {
-        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
-                          std::uniform_int_distribution<int>(-40, 40)(random));
-    });
+    std::vector<double> values = spread_values(20011, 37);
     for (const unsigned threads : {1U, 2U, 3U, 15U}) {
         const double whole = sum_in_unit(openblas_dot(threads), values);
         openblas_dot_state<xmm::binary64> pieces(threads, values.size());
