@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 
 namespace probe {
 
@@ -19,10 +21,10 @@ public:
     void add(double x, bool subtract = false);
     void add(const wide_integer& other, bool subtract = false);
 
+    // Every word's bits together: one pass with no branch.
     bool is_zero() const {
-        std::uint64_t any = 0;
-        for (const std::uint64_t w : words_) any |= w;
-        return any == 0;
+        return std::accumulate(words_.begin(), words_.end(), std::uint64_t{0}, std::bit_or<>()) ==
+               0;
     }
     bool operator==(const wide_integer&) const = default;
 
