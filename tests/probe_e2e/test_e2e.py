@@ -484,6 +484,29 @@ class Streaming(unittest.TestCase):
                 self.assertEqual(answers["2"].stdout, answers["1"].stdout)
                 self.assertEqual(answers["2"].returncode, answers["1"].returncode)
 
+    @unittest.skipUnless(NATIVE and os.geteuid() == 0 and shutil.which("setpriv") and shutil.which("prlimit"),
+                         "root, setpriv, prlimit and a native program: another user limited to one process")
+    def test_no_second_thread_to_be_had(self):
+        # A user whose processes and threads are at their limit: the work
+        # is done on the one thread there is, with the same answer.
+        if sanitized():
+            self.skipTest("the sanitizers' own threads need the process room that is taken away")
+        values = wide_values(random.Random(10), 1 << 20)
+        data = struct.pack(f"<{len(values)}d", *values)
+        expected = run(["--binary", "--json", "--threads", "1"], data).stdout
+        with tempfile.TemporaryDirectory() as directory:
+            os.chmod(directory, 0o755)
+            path = os.path.join(directory, "values.bin")
+            with open(path, "wb") as f:
+                f.write(data)
+            os.chmod(path, 0o644)
+            limited = subprocess.run(
+                ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "prlimit", "--nproc=1",
+                 *COMMAND, "--binary", "--json", "--threads", "2", "-f", path],
+                capture_output=True, timeout=120)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+        self.assertEqual(limited.stdout, expected)
+
 
 def sanitized():
     with open(os.environ["SUMORDER_PROBE"], "rb") as program:

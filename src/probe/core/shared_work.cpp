@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace probe {
@@ -19,13 +20,21 @@ void side_by_side(unsigned threads, const std::function<void()>& here,
         return;
     }
     std::exception_ptr failed_there;
-    std::thread other([&] {
-        try {
-            there();
-        } catch (...) {
-            failed_there = std::current_exception();
-        }
-    });
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                there();
+            } catch (...) {
+                failed_there = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the work is the same on this one.
+        here();
+        there();
+        return;
+    }
     std::exception_ptr failed_here;
     try {
         here();
