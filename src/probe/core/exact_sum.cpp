@@ -129,6 +129,11 @@ struct wraps {
     into.wide.add_shifted(1, scale_of(bucket) + 64, bucket >= 0x800);
 }
 
+// How far ahead the values are fetched, measured: 8 KiB keeps the memory
+// busy where 1 KiB left a view of every other value a third slower.
+constexpr std::ptrdiff_t fetch_bytes = 8192;
+constexpr std::ptrdiff_t line_bytes = 64;
+
 // Each value's significand into its bucket, value i into lane i % 4. A
 // lane's place is a constant that the addressing takes, so one register
 // serves every lane.
@@ -148,36 +153,58 @@ void add_to_buckets(const Values& values, std::size_t after, std::span<std::uint
             note_wrap(wrapped, bucket);
     };
     // Eight at a time, so that the loop's own count costs little beside
-    // them. The values are fetched ahead with a hint of moderate locality:
-    // measured against the other hints and no fetching, it is the one that
-    // serves both values of a thousand exponents, whose buckets outgrow the
-    // first-level cache, and values of one or two, which fetching slows.
-    // The fetching runs on past the piece into the values `after` it, which
-    // the next piece takes. The view's start and stride are held in
-    // registers, not read again after each bucket's store.
-    constexpr bool contiguous = std::is_same_v<Values, std::span<const double>>;
-    const auto* at = address_of(values, 0);
-    std::ptrdiff_t step = 1;
-    if constexpr (!contiguous) step = values.stride;
-    const auto value = [&at, step](std::ptrdiff_t k) { return static_cast<double>(at[k * step]); };
-    constexpr std::size_t ahead = 128;
-    const std::size_t n = values.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8, at += 8 * step) {
-        // A view's values, each on a line of its own or a few to one, are
-        // left to the processor's own fetching, which keeps up with them.
-        if constexpr (contiguous)
-            if (i + ahead < n + after) __builtin_prefetch(at + ahead, 0, 2);
-        add_one(value(0), 0);
-        add_one(value(1), 1);
-        add_one(value(2), 2);
-        add_one(value(3), 3);
-        add_one(value(4), 0);
-        add_one(value(5), 1);
-        add_one(value(6), 2);
-        add_one(value(7), 3);
+    // them. The lines they lie on are fetched ahead with a hint of moderate
+    // locality: measured against the other hints and no fetching, it is
+    // the one that serves both values of a thousand exponents, whose
+    // buckets outgrow the first-level cache, and values of one or two,
+    // which fetching slows. The fetching runs on past the piece into the
+    // values `after` it, which the next piece takes. A view's start and
+    // stride are held in registers, not read again after each bucket's
+    // store.
+    using element = std::remove_cvref_t<decltype(*address_of(values, 0))>;
+    const auto run = [&](auto step) {
+        const auto* at = address_of(values, 0);
+        const auto value = [&at, step](std::ptrdiff_t k) {
+            return static_cast<double>(at[k * step]);
+        };
+        // The bytes that eight values span; a view whose values lie a line
+        // or more apart is left to the processor's own fetching, which
+        // keeps up with a constant stride.
+        const std::ptrdiff_t span = 8 * step * static_cast<std::ptrdiff_t>(sizeof(element));
+        const bool fetch = span > 0 && span <= 8 * line_bytes;
+        const std::size_t ahead = fetch ? static_cast<std::size_t>(fetch_bytes / span * 8) : 0;
+        const std::size_t n = values.size();
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8, at += 8 * step) {
+            if (fetch && i + ahead < n + after) {
+                const auto* bytes = reinterpret_cast<const char*>(at) + fetch_bytes;
+                for (std::ptrdiff_t b = 0; b < span; b += line_bytes)
+                    __builtin_prefetch(bytes + b, 0, 2);
+            }
+            add_one(value(0), 0);
+            add_one(value(1), 1);
+            add_one(value(2), 2);
+            add_one(value(3), 3);
+            add_one(value(4), 0);
+            add_one(value(5), 1);
+            add_one(value(6), 2);
+            add_one(value(7), 3);
+        }
+        for (std::ptrdiff_t k = 0; i < n; ++i, ++k) add_one(value(k), static_cast<unsigned>(i % 4));
+    };
+    // The step a constant that the addressing and the fetching take, for
+    // arrays and for views of every other value (a[::2], the real parts of
+    // a complex array).
+    using steps = std::ptrdiff_t;
+    if constexpr (std::is_same_v<Values, std::span<const double>>) {
+        run(std::integral_constant<steps, 1>{});
+    } else if (values.stride == 1) {
+        run(std::integral_constant<steps, 1>{});
+    } else if (values.stride == 2) {
+        run(std::integral_constant<steps, 2>{});
+    } else {
+        run(values.stride);
     }
-    for (std::ptrdiff_t k = 0; i < n; ++i, ++k) add_one(value(k), static_cast<unsigned>(i % 4));
 }
 
 }  // namespace

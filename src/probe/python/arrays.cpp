@@ -118,6 +118,22 @@ void visit_typed(const py::array& a, std::size_t trailing, visit_order order, co
             sorted_shape[outer + k] = shape[axes[k]];
             sorted_strides[outer + k] = strides[axes[k]];
         }
+        // Axes that lie one inside the other with no gap (a Fortran array's,
+        // a C array's) become one, so that the values go as one long line.
+        std::size_t kept = outer;
+        for (std::size_t d = outer; d < ndim; ++d) {
+            if (kept > outer && sorted_strides[kept - 1] == sorted_shape[d] * sorted_strides[d]) {
+                sorted_shape[kept - 1] *= sorted_shape[d];
+                sorted_strides[kept - 1] = sorted_strides[d];
+            } else {
+                sorted_shape[kept] = sorted_shape[d];
+                sorted_strides[kept] = sorted_strides[d];
+                ++kept;
+            }
+        }
+        sorted_shape.resize(kept);
+        sorted_strides.resize(kept);
+        trailing = kept - outer;
         shape = sorted_shape;
         strides = sorted_strides;
     }

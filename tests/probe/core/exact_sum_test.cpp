@@ -148,15 +148,21 @@ TEST_P(ExactSum, SameThroughTheBuckets) {
     EXPECT_EQ(of(sum.result()), GetParam().sum);
 }
 
-// Another program's array where it lies: every other element, with junk
-// between that must not be read, and backwards.
+// Another program's array where it lies: every other element and every
+// third, with junk between that must not be read, and backwards.
 TEST_P(ExactSum, ReadsStridedViews) {
     const std::vector<double>& values = GetParam().values;
-    std::vector<double> interleaved;
-    for (const double x : values) interleaved.insert(interleaved.end(), {x, std::nan("1")});
-    probe::exact_accumulator every_other(false);
-    every_other.add(probe::strided_values<double>{interleaved.data(), values.size(), 2});
-    EXPECT_EQ(of(every_other.result()), GetParam().sum);
+    for (const std::ptrdiff_t stride : {2, 3}) {
+        std::vector<double> interleaved;
+        for (const double x : values) {
+            interleaved.push_back(x);
+            interleaved.insert(interleaved.end(), static_cast<std::size_t>(stride - 1),
+                               std::nan("1"));
+        }
+        probe::exact_accumulator view(false);
+        view.add(probe::strided_values<double>{interleaved.data(), values.size(), stride});
+        EXPECT_EQ(of(view.result()), GetParam().sum) << "every " << stride;
+    }
     if (values.empty() || std::isnan(probe::exact_sum(values))) return;  // the first NaN differs
     probe::exact_accumulator backwards(false);
     backwards.add(probe::strided_values<double>{&values.back(), values.size(), -1});
