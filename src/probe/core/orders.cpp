@@ -47,9 +47,10 @@ void put_in_order(order_kind order, std::uint64_t seed, std::span<T> items, Valu
         if constexpr (std::is_same_v<T, double>) {
             radix_sort(items, key, value_of_key, threads);
         } else {
-            std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
-                return key(value_of(a)) < key(value_of(b));
-            });
+            std::vector<std::uint64_t> keys(items.size());
+            std::transform(items.begin(), items.end(), keys.begin(),
+                           [&](const T& item) { return key(value_of(item)); });
+            stable_radix_sort(items, keys);
         }
     };
     switch (order) {

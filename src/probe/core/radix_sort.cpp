@@ -272,4 +272,39 @@ void radix_sort_by_bits(std::span<double> values, unsigned threads) {
     radix_sort(values, 64 - first_digit_bits, first_digit_bits, spans);
 }
 
+void stable_radix_sort(std::span<std::uint32_t> items, std::span<std::uint64_t> keys) {
+    constexpr std::size_t radix = std::size_t{1} << digit_bits;
+    constexpr int digits = 64 / digit_bits;
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    // Every digit's counts in one pass.
+    std::vector<std::array<std::size_t, radix>> counts(digits);
+    for (const std::uint64_t key : keys) {
+        for (int d = 0; d < digits; ++d) ++counts[d][(key >> (d * digit_bits)) & (radix - 1)];
+    }
+    std::vector<std::uint32_t> other_items(n);
+    std::vector<std::uint64_t> other_keys(n);
+    std::span<std::uint32_t> from_items = items;
+    std::span<std::uint64_t> from_keys = keys;
+    std::span<std::uint32_t> to_items = other_items;
+    std::span<std::uint64_t> to_keys = other_keys;
+    for (int d = 0; d < digits; ++d) {
+        const int shift = d * digit_bits;
+        std::array<std::size_t, radix>& at = counts[d];
+        if (at[(from_keys[0] >> shift) & (radix - 1)] == n) continue;  // one byte for all
+        std::exclusive_scan(at.begin(), at.end(), at.begin(), std::size_t{0});
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t to = at[(from_keys[i] >> shift) & (radix - 1)]++;
+            to_keys[to] = from_keys[i];
+            to_items[to] = from_items[i];
+        }
+        std::swap(from_items, to_items);
+        std::swap(from_keys, to_keys);
+    }
+    if (from_items.data() != items.data()) {
+        std::copy(from_items.begin(), from_items.end(), items.begin());
+        std::copy(from_keys.begin(), from_keys.end(), keys.begin());
+    }
+}
+
 }  // namespace probe

@@ -19,6 +19,11 @@ namespace probe {
 // as shared_work allows, each with a scratch array of its own.
 void radix_sort_by_bits(std::span<double> values, unsigned threads = 1);
 
+// Sorts the items stably by their keys, keys[i] being items[i]'s, least
+// significant byte first, a pass skipped where every key has the same
+// byte there; `keys` is left sorted. Twice the items and keys in scratch.
+void stable_radix_sort(std::span<std::uint32_t> items, std::span<std::uint64_t> keys);
+
 // Sorts the values by key(x), an unsigned 64-bit integer from which
 // value_of_key gives the value back: each value is replaced by its key
 // once, rather than on every pass, and the key by its value once sorted.

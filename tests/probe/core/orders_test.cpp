@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "core/configuration.h"
@@ -96,6 +97,36 @@ TEST(Orders, RadixSortAndSortedOrdersAgreeWithComparisonSorts) {
                 }
             }
         }
+    }
+}
+
+// A trace names each addend's place in the input: equal values, the same
+// bits, keep the order they came in, and only a descending order reverses it.
+TEST(Orders, PositionsInOrderAgreeWithAStableComparisonSort) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{5000}, std::size_t{300000}}) {
+        std::vector<double> v = awkward_values(count, count + 5);
+        // Every third value one of a few, so that many are equal.
+        for (std::size_t i = 0; i < v.size(); i += 3) v[i] = v[(i / 3) % 5];
+        const auto stable = [&](auto key, bool reversed) {
+            std::vector<std::uint32_t> p(v.size());
+            std::iota(p.begin(), p.end(), std::uint32_t{0});
+            std::stable_sort(p.begin(), p.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return key(v[a]) < key(v[b]);
+            });
+            if (reversed) std::reverse(p.begin(), p.end());
+            return p;
+        };
+        const auto by_value = [](double x) { return total_order_key(x); };
+        const auto by_magnitude = [](double x) { return magnitude_key(x); };
+        EXPECT_EQ(positions_in_order(order_kind::ascending, 0, v), stable(by_value, false))
+            << count;
+        EXPECT_EQ(positions_in_order(order_kind::descending, 0, v), stable(by_value, true))
+            << count;
+        EXPECT_EQ(positions_in_order(order_kind::abs_ascending, 0, v), stable(by_magnitude, false))
+            << count;
+        EXPECT_EQ(positions_in_order(order_kind::abs_descending, 0, v), stable(by_magnitude, true))
+            << count;
     }
 }
 
