@@ -274,13 +274,14 @@ void radix_sort_by_bits(std::span<double> values, unsigned threads) {
 
 void stable_radix_sort(std::span<std::uint32_t> items, std::span<std::uint64_t> keys) {
     constexpr std::size_t radix = std::size_t{1} << digit_bits;
-    constexpr int digits = 64 / digit_bits;
+    constexpr std::size_t digits = 64 / digit_bits;
     const std::size_t n = items.size();
     if (n < 2) return;
     // Every digit's counts in one pass.
     std::vector<std::array<std::size_t, radix>> counts(digits);
     for (const std::uint64_t key : keys) {
-        for (int d = 0; d < digits; ++d) ++counts[d][(key >> (d * digit_bits)) & (radix - 1)];
+        for (std::size_t d = 0; d < digits; ++d)
+            ++counts[d][(key >> (d * digit_bits)) & (radix - 1)];
     }
     std::vector<std::uint32_t> other_items(n);
     std::vector<std::uint64_t> other_keys(n);
@@ -288,8 +289,8 @@ void stable_radix_sort(std::span<std::uint32_t> items, std::span<std::uint64_t> 
     std::span<std::uint64_t> from_keys = keys;
     std::span<std::uint32_t> to_items = other_items;
     std::span<std::uint64_t> to_keys = other_keys;
-    for (int d = 0; d < digits; ++d) {
-        const int shift = d * digit_bits;
+    for (std::size_t d = 0; d < digits; ++d) {
+        const std::size_t shift = d * digit_bits;
         std::array<std::size_t, radix>& at = counts[d];
         if (at[(from_keys[0] >> shift) & (radix - 1)] == n) continue;  // one byte for all
         std::exclusive_scan(at.begin(), at.end(), at.begin(), std::size_t{0});
