@@ -30,15 +30,7 @@ public:
 
     // The value as d * 2^scale, d its top 64 bits rounded to a double: for
     // ranking and comparing amounts, not for arithmetic that must be exact.
-    void approximate(double& d, int& scale) const {
-        wide_integer magnitude = *this;
-        const bool minus = magnitude.negative();
-        if (minus) magnitude.negate();
-        const int top = magnitude.top_bit();
-        const auto bits = static_cast<double>(magnitude.bits_at(top - 63));
-        d = minus ? -bits : bits;
-        scale = top < 0 ? 0 : top - 63 - 1074;
-    }
+    void approximate(double& d, int& scale) const;
 
     static constexpr int words = 35;
     using word_index = std::size_t;
@@ -129,6 +121,9 @@ public:
     }
 
 private:
+    // The highest word that is not `fill`, or -1.
+    int top_word(std::uint64_t fill) const;
+
     void add_at(int word, std::uint64_t low, std::uint64_t high) {
         std::uint64_t carry = 0;
         for (int i = word; i < words; ++i) {
