@@ -1,6 +1,7 @@
 #include "core/error_comparison.h"
 
 #include <cmath>
+#include <utility>
 
 namespace probe {
 namespace {
@@ -11,16 +12,22 @@ class summary_builder {
 public:
     explicit summary_builder(bool tree) { s_.tree = tree; }
 
-    void take(const trace_step& step) {
+    // Of a step, only what the summary shows is kept: its place, addend
+    // and error.
+    void take(const step_error& step) {
         ++s_.count;
-        if (step.has_error && !step.error.is_zero() && larger(step.error)) {
+        if (step.has_error && !step.zero &&
+            (s_.largest == 0 || step.rank_bound() >= largest_.first) && larger(step.rank())) {
             s_.largest = s_.count;
-            s_.largest_step = step;
+            s_.largest_step.position = step.position;
+            s_.largest_step.addend = step.addend;
+            s_.largest_step.has_error = true;
+            s_.largest_step.error = step.error();
         }
     }
     void take(const operation_step& op) {
         ++s_.count;
-        if (op.has_error && !op.error.is_zero() && larger(op.error)) {
+        if (op.has_error && !op.error.is_zero() && larger(magnitude_rank(op.error))) {
             s_.largest = s_.count;
             s_.largest_operation = op;
         }
@@ -38,8 +45,7 @@ public:
     }
 
 private:
-    bool larger(const wide_integer& error) {
-        const auto rank = magnitude_rank(error);
+    bool larger(const std::pair<int, double>& rank) {
         if (s_.largest != 0 && !(largest_ < rank)) return false;
         largest_ = rank;
         return true;
@@ -61,7 +67,7 @@ error_summary step_summary(const configuration& config, std::span<const double> 
                            const wide_integer& exact, bool finite) {
     summary_builder s(false);
     tracer t(config, values);
-    trace_step step;
+    step_error step;
     while (t.next(step)) s.take(step);
     return s.finish(t.result(), exact, finite);
 }
@@ -94,15 +100,15 @@ error_comparison compare_errors(const configuration& a, const configuration& b,
     summary_builder sb(false);
     tracer ta(a, values);
     tracer tb(b, values);
-    trace_step x;
-    trace_step y;
+    step_error x;
+    step_error y;
     std::size_t last_agreed = 0;  // before any step both errors are 0
     std::size_t k = 0;
     while (ta.next(x) && tb.next(y)) {
         ++k;
         sa.take(x);
         sb.take(y);
-        if (x.has_accumulated && y.has_accumulated && x.accumulated == y.accumulated)
+        if (x.has_accumulated && y.has_accumulated && ta.accumulated() == tb.accumulated())
             last_agreed = k;
     }
     if (last_agreed != k) c.parted_for_good = last_agreed + 1;

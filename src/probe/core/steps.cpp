@@ -118,4 +118,20 @@ void unit_stepper::add_to(wide_integer& exact, const held_sum& sum, bool subtrac
     }
 }
 
+bool unit_stepper::term_of(const held_sum& sum, exact_term& out, bool subtract) const {
+    if (unit_.kernel == kernel_kind::sse2_binary32) {
+        out = probe::term_of(static_cast<double>(sum.binary32), subtract);
+    } else if (!in_register(unit_)) {
+        out = probe::term_of(sum.binary64, subtract);
+    } else {
+        // As add_extended places it.
+        const x87::extended& x = sum.extended;
+        const int position = (x.sign_exponent & 0x7FFF) - extended_bias - 63 + 1074;
+        if (position < 0 && x.significand != 0) return false;
+        out = {x.significand, position < 0 ? 0 : position,
+               ((x.sign_exponent & 0x8000) != 0) != subtract};
+    }
+    return true;
+}
+
 }  // namespace probe

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "arith/x87_steps.h"
+#include "core/small_exact.h"
 #include "core/units.h"
 #include "core/wide_integer.h"
 
@@ -49,6 +50,9 @@ public:
 
     // Adds or subtracts a finite sum exactly.
     void add_to(wide_integer& exact, const held_sum& sum, bool subtract = false) const;
+    // The same finite sum as a term of a small exact amount; false for an
+    // x87 register with bits below 2^-1074, which add_to drops.
+    bool term_of(const held_sum& sum, exact_term& out, bool subtract) const;
 
 private:
     const unit_facts& unit_;

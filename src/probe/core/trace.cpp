@@ -1,6 +1,7 @@
 #include "core/trace.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -39,6 +40,16 @@ unsigned labels_of(const unit_stepper& unit, const held_sum& before, double adde
 
 }  // namespace
 
+// Steps ahead whose addends are fetched: a sorted or shuffled order reads
+// the values out of place, and each read waiting on memory took most of a
+// step; this many under way at once hide it.
+constexpr std::size_t fetched_ahead = 16;
+
+void tracer::fetch_ahead() const {
+    if (done_ + fetched_ahead < positions_.size())
+        __builtin_prefetch(&values_[positions_[done_ + fetched_ahead]], 0, 0);
+}
+
 bool traceable(const configuration& config) { return config.method == method_kind::recursive; }
 
 tracer::tracer(const configuration& config, std::span<const double> values)
@@ -54,6 +65,7 @@ tracer::tracer(const configuration& config, std::span<const double> values,
 
 bool tracer::next(trace_step& step, bool errors) {
     if (done_ == positions_.size()) return false;
+    fetch_ahead();
     const std::uint32_t position = positions_[done_++];
     const double addend = values_[position];
     const held_sum next = unit_.add(sum_, addend);
@@ -83,6 +95,53 @@ bool tracer::next(trace_step& step, bool errors) {
     step.labels = labels_of(unit_, sum_, addend, next, step.error);
     sum_ = next;
     return true;
+}
+
+bool tracer::next(step_error& step) {
+    if (done_ == positions_.size()) return false;
+    fetch_ahead();
+    const std::uint32_t position = positions_[done_++];
+    const double addend = values_[position];
+    const held_sum next = unit_.add(sum_, addend);
+    step.position = std::size_t{position} + 1;
+    step.addend = addend;
+    step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
+    step.small = true;
+    step.zero = true;
+    if (step.has_error) {
+        std::array<exact_term, 3> terms;
+        terms[2] = term_of(addend, true);
+        step.small = unit_.term_of(next, terms[0], false) && unit_.term_of(sum_, terms[1], true) &&
+                     step.small_error.sum_of(terms);
+        if (step.small) {
+            step.zero = step.small_error.is_zero();
+        } else {
+            step.wide_error = wide_integer{};
+            unit_.add_to(step.wide_error, next);
+            unit_.add_to(step.wide_error, sum_, true);
+            step.wide_error.add(addend, true);
+            step.zero = step.wide_error.is_zero();
+            step.wide_rank = magnitude_rank(step.wide_error);
+        }
+    }
+    accumulating_ = accumulating_ && step.has_error;
+    if (accumulating_ && !step.zero) {
+        if (step.small) {
+            step.small_error.add_to(accumulated_);
+        } else {
+            accumulated_.add(step.wide_error);
+        }
+    }
+    step.has_accumulated = accumulating_;
+    sum_ = next;
+    return true;
+}
+
+wide_integer step_error::error() const {
+    if (!small) return wide_error;
+    wide_integer out;
+    small_error.add_to(out);
+    return out;
 }
 
 void tracer::finish() {

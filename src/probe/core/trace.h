@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/configuration.h"
 #include "core/orders.h"
+#include "core/small_exact.h"
 #include "core/steps.h"
 #include "core/wide_integer.h"
 
@@ -36,6 +38,27 @@ struct trace_step {
     bool has_accumulated = false;
     wide_integer accumulated;
     unsigned labels = 0;
+};
+
+// A step as a summary of errors needs it: its error ranked, not written.
+struct step_error {
+    std::size_t position = 0;  // from 1
+    double addend = 0;
+    bool has_error = false;
+    bool zero = true;  // the error, where it has one
+    bool has_accumulated = false;
+    // magnitude_rank of the error, and a bound on its first part that
+    // costs less; the error itself. Each made only where it is asked for.
+    std::pair<int, double> rank() const { return small ? small_error.rank() : wide_rank; }
+    int rank_bound() const { return small ? small_error.rank_bound() : wide_rank.first; }
+    wide_integer error() const;
+
+private:
+    friend class tracer;
+    std::pair<int, double> wide_rank;
+    bool small = true;
+    small_exact small_error;
+    wide_integer wide_error;
 };
 
 // The rounding of a unit's wider sum to binary64 at the end.
@@ -69,6 +92,11 @@ public:
     // `errors`, only the position, addend and sums are made: a diff shows
     // no more, and an exact error costs most of a step.
     bool next(trace_step& step, bool errors = true);
+    // The same step as a summary takes it: the error's rank, and the
+    // accumulated error kept here (accumulated()), where a step's own
+    // error fits a small_exact, as nearly every one does.
+    bool next(step_error& step);
+    const wide_integer& accumulated() const { return accumulated_; }
     // Adds the values not stepped through yet, for the result alone.
     void finish();
     // Once every value is added: the result, and its final rounding where
@@ -77,6 +105,8 @@ public:
     std::optional<final_rounding> last_rounding() const;
 
 private:
+    void fetch_ahead() const;
+
     configuration config_;
     unit_stepper unit_;
     std::span<const double> values_;

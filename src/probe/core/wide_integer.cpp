@@ -41,12 +41,11 @@ void wide_integer::add(const wide_integer& other, bool subtract) {
     }
     // Adding 0 with no carry, or all ones with one, leaves every word.
     for (; i < words && carry != (fill != 0 ? 1U : 0U); ++i) {
-        std::uint64_t& a = words_[static_cast<word_index>(i)];
-        if (fill == 0) {
-            carry = ++a == 0 ? 1 : 0;  // adding the carry alone
-        } else {
-            carry = a-- != 0 ? 1 : 0;  // adding all ones: a - 1, carrying unless a was 0
-        }
+        // The carry alone, or all ones: a - 1, carrying unless a was 0.
+        const std::uint64_t a = words_[static_cast<word_index>(i)];
+        const std::uint64_t out = fill == 0 ? a + 1 : a - 1;
+        carry = (fill == 0 ? out == 0 : a != 0) ? 1 : 0;
+        words_[static_cast<word_index>(i)] = out;
     }
 }
 

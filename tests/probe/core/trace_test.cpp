@@ -18,6 +18,7 @@
 #include "core/trace.h"
 #include "emulated_cpu.h"
 #include "output/text.h"
+#include "probe/core/awkward_values.h"
 
 namespace {
 
@@ -99,6 +100,52 @@ TEST(Trace, FinalRounding) {
     EXPECT_EQ(hexadecimal(exact->error), "-0x1p-60");
     EXPECT_FALSE(last_rounding("given/xmm/recursive", sumorder_values));
     EXPECT_FALSE(traceable(config("given/xmm/pairwise")));
+}
+
+// A summary of errors steps without writing each error whole: every
+// step's error, its rank and the accumulated error are the full step's, on
+// every unit, where the operands lie close (four words) and far apart.
+TEST(Trace, StepErrorsAreTheFullStepsOwn) {
+    std::vector<double> finite = test_values::awkward_values(400, 3);
+    std::erase_if(finite, [](double x) { return !std::isfinite(x); });
+    const std::vector<std::vector<double>> sets = {
+        finite,
+        test_values::awkward_values(200, 9),
+        {1e300, 1e-300, 3, -1e300, 0x1p-1074, 1e-310, 0x1p60, -3, 1e200, -1e-300, 0x1p-1000},
+        // Addends below a sum of about 1 by 2^150 to 2^250, about where four
+        // words end.
+        {1.0, 0x1.8p-150, 0x1.8p-180, 0x1.8p-190, 0x1.8p-200, -1.0, 0x1.8p-220, 3.0, 0x1.8p-240,
+         -0x1.8p-185, 0x1.8p-250}};
+    for (const auto& values : sets) {
+        for (const unit_facts& unit : unit_table) {
+            for (const char* order : {"given", "ascending", "abs-descending", "shuffled:5"}) {
+                const configuration c =
+                    config(std::string(order) + "/" + std::string(unit.name) + "/recursive");
+                tracer full(c, values);
+                tracer brief(c, values);
+                trace_step s;
+                step_error e;
+                for (std::size_t k = 1; full.next(s); ++k) {
+                    SCOPED_TRACE(std::string(order) + " " + std::string(unit.name) + " step " +
+                                 std::to_string(k));
+                    ASSERT_TRUE(brief.next(e));
+                    ASSERT_EQ(e.position, s.position);
+                    ASSERT_EQ(e.has_error, s.has_error);
+                    ASSERT_EQ(e.has_accumulated, s.has_accumulated);
+                    if (s.has_accumulated) {
+                        ASSERT_EQ(brief.accumulated(), s.accumulated);
+                    }
+                    if (!s.has_error) continue;
+                    ASSERT_EQ(e.zero, s.error.is_zero());
+                    if (e.zero) continue;
+                    ASSERT_EQ(e.error(), s.error);
+                    ASSERT_EQ(e.rank(), magnitude_rank(s.error));
+                    ASSERT_GE(e.rank_bound(), e.rank().first);
+                }
+                EXPECT_FALSE(brief.next(e));
+            }
+        }
+    }
 }
 
 TEST(Diff, FirstStepWhereSumsPart) {
