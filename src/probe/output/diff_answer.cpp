@@ -2,6 +2,9 @@
 // errors compared, as text and JSON.
 #include "output/answers.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "core/orders.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
@@ -43,10 +46,20 @@ void diff_row(table_row& row, const tracer& a, const trace_step& x, const tracer
     row.end_cell();
     append_shortest(text, x.sum_value);
     row.end_cell();
-    append_added(text, y);
-    row.end_cell();
-    append_shortest(text, y.sum_value);
-    row.end_cell();
+    // B's cells where they are A's, copied: two sums of one order add the
+    // same values, and two that have not parted show the same sums.
+    if (y.position == x.position) {
+        row.repeat(1);
+    } else {
+        append_added(text, y);
+        row.end_cell();
+    }
+    if (std::bit_cast<std::uint64_t>(y.sum_value) == std::bit_cast<std::uint64_t>(x.sum_value)) {
+        row.repeat(2);
+    } else {
+        append_shortest(text, y.sum_value);
+        row.end_cell();
+    }
     append_hexadecimal(text, a.unit(), x.sum);
     row.end_cell();
     append_hexadecimal(text, b.unit(), y.sum);

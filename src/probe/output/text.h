@@ -73,6 +73,14 @@ public:
         text_ += cell;
         end_cell();
     }
+    // Cell c again, as the next cell: copied, not formatted twice.
+    void repeat(std::size_t c) {
+        const std::size_t start = c == 0 ? 0 : ends_[c - 1];
+        const std::size_t length = ends_[c] - start;
+        text_.reserve(text_.size() + length);  // so that the copy's source stays where it is
+        text_.append(text_, start, length);
+        end_cell();
+    }
     std::size_t size() const { return ends_.size(); }
     std::string_view cell(std::size_t c) const {
         const std::size_t start = c == 0 ? 0 : ends_[c - 1];
