@@ -38,14 +38,13 @@ bool small_exact::sum_of(std::span<const exact_term> terms) {
     if (top - base_ > reach) return false;
     for (const exact_term& t : terms) {
         if (t.significand == 0) continue;
-        const int shift = t.position - base_;
-        const int word = shift / 64;
-        const int bit = shift % 64;
+        const auto shift = static_cast<std::size_t>(t.position - base_);
+        const std::size_t word = shift / 64;
+        const std::size_t bit = shift % 64;
         // The term's two words, then its sign through the words above.
         std::array<std::uint64_t, 4> add{};
-        add[static_cast<std::size_t>(word)] = t.significand << bit;
-        if (bit != 0 && word + 1 < 4)
-            add[static_cast<std::size_t>(word + 1)] = t.significand >> (64 - bit);
+        add[word] = t.significand << bit;
+        if (bit != 0 && word + 1 < 4) add[word + 1] = t.significand >> (64 - bit);
         std::uint64_t carry = t.negative ? 1 : 0;  // -a = ~a + 1
         for (std::size_t i = 0; i < 4; ++i) {
             const std::uint64_t b = t.negative ? ~add[i] : add[i];
