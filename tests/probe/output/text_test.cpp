@@ -60,6 +60,24 @@ TEST(Text, NumbersAsPeopleReadThem) {
         std::snprintf(expected, sizeof expected, "%.3g", x);
         ASSERT_EQ(scaled_to_text(x, 0), expected) << std::hexfloat << x;
     }
+    // Hexadecimals as the C library's printf writes "%a", subnormals and
+    // every length of fraction among them.
+    constexpr std::uint64_t fraction_bits = (std::uint64_t{1} << 52) - 1;
+    for (int k = 0; k < 20000; ++k) {
+        const auto bits = rng();
+        const int zeros = k % 53;  // trailing zeros of the fraction
+        const std::uint64_t fraction = (bits & fraction_bits) >> zeros << zeros;
+        xs.push_back(std::bit_cast<double>((rng() & ~fraction_bits) | fraction));
+        xs.push_back(std::bit_cast<double>(fraction));  // a subnormal
+    }
+    for (const double x : xs) {
+        if (!std::isfinite(x)) continue;
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%a", x);
+        ASSERT_EQ(hexadecimal(x), expected);
+        std::snprintf(expected, sizeof expected, "%a", -x);
+        ASSERT_EQ(hexadecimal(-x), expected);
+    }
 }
 
 TEST(Text, TablesAndCsv) {
