@@ -50,39 +50,47 @@ void wide_integer::add(const wide_integer& other, bool subtract) {
 }
 
 void wide_integer::approximate(double& d, int& scale) const {
-    // The magnitude's words up to the one above the last that is not the
-    // sign's fill, where negating may carry: -x = ~x + 1.
-    const bool minus = negative();
-    const int last = top_word(minus ? ~std::uint64_t{0} : 0);
-    word_array magnitude;
-    const int used = last + 2 < words ? last + 2 : words;
-    std::uint64_t carry = 1;
-    for (int i = 0; i < used; ++i) {
-        const std::uint64_t w = words_[static_cast<word_index>(i)];
-        if (minus) {
-            magnitude[static_cast<word_index>(i)] = ~w + carry;
-            carry = carry != 0 && w == 0 ? 1 : 0;
-        } else {
-            magnitude[static_cast<word_index>(i)] = w;
-        }
+    const wide_magnitude magnitude(*this);
+    const int top = magnitude.top_bit();
+    const auto bits = static_cast<double>(magnitude.bits_at(top - 63));
+    d = magnitude.negative() ? -bits : bits;
+    scale = top < 0 ? 0 : top - 63 - 1074;
+}
+
+wide_magnitude::wide_magnitude(const wide_integer& x) : negative_(x.negative()) {
+    const wide_integer::word_array& w = x.all_words();
+    constexpr int words = wide_integer::words;
+    while (low_ < words && w[static_cast<std::size_t>(low_)] == 0) ++low_;
+    if (low_ == words) return;  // zero
+    // Above the highest word that is not the sign's fill, -x is 0: ~x + 1
+    // carries no further than x's lowest set word, where it is -w.
+    const std::uint64_t fill = negative_ ? ~std::uint64_t{0} : 0;
+    high_ = words - 1;
+    while (high_ > low_ && w[static_cast<std::size_t>(high_)] == fill) --high_;
+    for (int i = low_; i <= high_; ++i) {
+        const std::uint64_t v = w[static_cast<std::size_t>(i)];
+        words_[static_cast<std::size_t>(i)] = !negative_ ? v : i == low_ ? 0 - v : ~v;
     }
-    int top = -1;
-    for (int i = used - 1; i >= 0 && top < 0; --i) {
-        const std::uint64_t w = magnitude[static_cast<word_index>(i)];
-        if (w != 0) top = i * 64 + 63 - std::countl_zero(w);
+}
+
+int wide_magnitude::top_bit() const {
+    for (int i = high_; i >= low_; --i) {
+        const std::uint64_t w = words_[static_cast<std::size_t>(i)];
+        if (w != 0) return i * 64 + 63 - std::countl_zero(w);
     }
-    // The 64 bits from top - 63 upward, from the word there and the one above.
-    const int low = top - 63;
-    const auto word = [&](int i) {
-        return i >= 0 && i < used ? magnitude[static_cast<word_index>(i)] : std::uint64_t{0};
-    };
+    return -1;
+}
+
+int wide_magnitude::bottom_bit() const {
+    return high_ < low_ ? -1 : low_ * 64 + std::countr_zero(words_[static_cast<std::size_t>(low_)]);
+}
+
+std::uint64_t wide_magnitude::bits_at(int low) const {
     const int first = low >= 0 ? low / 64 : -((63 - low) / 64);  // rounded down
     const int shift = low - first * 64;
-    std::uint64_t window = word(first) >> shift;
-    if (shift != 0) window |= word(first + 1) << (64 - shift);
-    const auto bits = static_cast<double>(window);
-    d = minus ? -bits : bits;
-    scale = top < 0 ? 0 : top - 63 - 1074;
+    std::uint64_t out = word(first) >> shift;
+    if (shift != 0) out |= word(first + 1) << (64 - shift);
+    return out;
 }
 
 }  // namespace probe

@@ -152,4 +152,27 @@ private:
     word_array words_{};
 };
 
+// A wide integer's magnitude, made over the words that hold it alone: its
+// bits read (written in hexadecimal, ranked) without negating every word.
+class wide_magnitude {
+public:
+    explicit wide_magnitude(const wide_integer& x);
+    bool negative() const { return negative_; }
+    // Index of the highest and of the lowest set bit, or -1 for zero.
+    int top_bit() const;
+    int bottom_bit() const;
+    // The 64 bits from `low` upward (`low` may be negative).
+    std::uint64_t bits_at(int low) const;
+
+private:
+    std::uint64_t word(int i) const {
+        return i >= low_ && i <= high_ ? words_[static_cast<std::size_t>(i)] : 0;
+    }
+
+    wide_integer::word_array words_;  // set from low_ to high_ only
+    int low_ = 0;
+    int high_ = -1;  // below low_ for zero
+    bool negative_ = false;
+};
+
 }  // namespace probe

@@ -116,9 +116,8 @@ void append_hexadecimal(std::string& out, const unit_stepper& unit, const held_s
 }
 
 void append_hexadecimal(std::string& out, const wide_integer& exact) {
-    wide_integer magnitude = exact;
+    const wide_magnitude magnitude(exact);
     const bool negative_value = magnitude.negative();
-    if (negative_value) magnitude.negate();
     const int top = magnitude.top_bit();
     if (top < 0) {
         out += "0x0p+0";

@@ -99,6 +99,13 @@ TEST(WideInteger, SumsAndApproximationsAreEveryWordsOwn) {
             const auto [want_d, want_scale] = whole_approximation(got);
             ASSERT_EQ(d, want_d) << "trial " << trial;
             ASSERT_EQ(scale, want_scale) << "trial " << trial;
+            wide_integer whole = got;
+            if (got.negative()) whole.negate();
+            const probe::wide_magnitude magnitude(got);
+            ASSERT_EQ(magnitude.top_bit(), whole.top_bit()) << "trial " << trial;
+            ASSERT_EQ(magnitude.bottom_bit(), whole.bottom_bit()) << "trial " << trial;
+            for (int low = whole.bottom_bit() - 70; low < whole.top_bit() + 70; low += 37)
+                ASSERT_EQ(magnitude.bits_at(low), whole.bits_at(low)) << "trial " << trial;
         }
     }
 }
