@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/trace.h"
+#include "output/three_digits.h"
 
 namespace probe {
 namespace {
@@ -152,6 +153,7 @@ void append_scaled(std::string& out, double x, int scale) {
     const double product = std::ldexp(x, scale);
     if (std::isfinite(product)) {
         // As printf's %.3g writes it.
+        if (append_three_digits(out, product)) return;
         out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, product,
                                          std::chars_format::general, 3)
                                .ptr);

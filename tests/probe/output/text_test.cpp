@@ -47,7 +47,18 @@ TEST(Text, NumbersAsPeopleReadThem) {
     // Within the range, as the C library's printf writes "%.3g", on values
     // of every exponent and on those that round up to a new digit.
     std::mt19937_64 rng(38);
-    std::vector<double> xs = {9.995, 9.9949999, 999.5, 0.0001, 1e-5, 123456, 1e15, 5e-324, max};
+    std::vector<double> xs = {9.995,  9.9949999, 999.5,      0.0001, 1e-5,  123456,
+                              1e15,   5e-324,    max,        1.125,  1.375, 0.0625,
+                              2.5e-5, 99.95,     0.00099995, 1e100,  1e-100};
+    // Three digits and a half, a tie where binary64 holds it exactly and
+    // within a hair of one where it does not, at every decimal exponent.
+    for (int k = 1000; k < 10000; k += 7) {
+        for (int e = -300; e <= 300; e += 13) {
+            const double near_tie = (k + 0.5) * std::pow(10.0, e - 3);
+            xs.insert(xs.end(), {near_tie, std::nextafter(near_tie, 0.0), -near_tie});
+        }
+        xs.push_back(std::ldexp(2 * k + 1, -4));  // k/8 + 1/16: exact
+    }
     for (int k = 0; k < 20000; ++k) {
         const auto bits = rng();
         const double x = std::bit_cast<double>(bits);
