@@ -24,7 +24,8 @@ constexpr std::array<double, table_size> powers_of_ten = [] {
 }();
 
 double power_of_ten(int k) {
-    return powers_of_ten[static_cast<std::size_t>(k + widest_exponent + 2)];
+    const int index = k + widest_exponent + 2;
+    return powers_of_ten[static_cast<std::size_t>(index)];
 }
 
 // How close to a tie, in units of the last of the three digits, a scaled
