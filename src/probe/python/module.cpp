@@ -115,8 +115,8 @@ values_array values_of(const py::array& a) {
     return out;
 }
 
-py::dict analysed(const values_array& values,
-                  const std::optional<std::vector<std::string>>& names) {
+py::dict analysed(const values_array& values, const std::optional<std::vector<std::string>>& names,
+                  unsigned threads) {
     std::vector<sumprobe::configuration> configs;
     if (names) {
         std::transform(
@@ -128,7 +128,7 @@ py::dict analysed(const values_array& values,
     sumprobe::analysis result;
     {
         py::gil_scoped_release unlocked;
-        result = sumprobe::analyse(span_of(values), configs);
+        result = sumprobe::analyse(span_of(values), configs, threads);
     }
     py::list rows;
     for (const sumprobe::row& r : result.rows) {
@@ -146,14 +146,14 @@ py::dict analysed(const values_array& values,
     return out;
 }
 
-py::dict matched(const values_array& values, const std::string& text) {
+py::dict matched(const values_array& values, const std::string& text, unsigned threads) {
     std::string why;
     const std::optional<sumprobe::match_target> target = sumprobe::match_target_of(text, why);
     if (!target) throw py::value_error("value: '" + text + "' " + why);
     std::vector<sumprobe::match_result> results;
     {
         py::gil_scoped_release unlocked;
-        results = sumprobe::match(std::span(&*target, 1), span_of(values));
+        results = sumprobe::match(std::span(&*target, 1), span_of(values), threads);
     }
     const sumprobe::match_result& r = results.front();
     const auto names = [](const auto& configs) {
@@ -430,8 +430,8 @@ another version of sumprobe, or damaged ones, raise ValueError.)")
             [](const auto& t) { return std::pair<std::string, std::string>(t.tool, t.row); });
         return out;
     });
-    m.def("analyse", &analysed);
-    m.def("match", &matched);
+    m.def("analyse", &analysed, py::arg("values"), py::arg("names"), py::arg("threads"));
+    m.def("match", &matched, py::arg("values"), py::arg("text"), py::arg("threads"));
     m.def("every_order", &every_order);
     m.def("trace", &traced);
     m.def("diff", &compared);

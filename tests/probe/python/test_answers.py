@@ -97,6 +97,23 @@ def test_trace_and_diff_are_the_command_lines(config, program):
     assert d.parted_for_good_at == cli.get("parted_for_good")
 
 
+def test_two_threads_answer_as_one():
+    # From a million values on the work is shared: the same bits either way.
+    rng = np.random.default_rng(12)
+    a = rng.standard_normal(1 << 20) * 10.0 ** rng.integers(-8, 9, 1 << 20)
+    one, two = sumprobe.report(a, threads=1), sumprobe.report(a, threads=2)
+    bits = [np.array([r.result for r in x.rows]).view(np.uint64).tolist() for x in (one, two)]
+    assert bits[0] == bits[1]
+    assert one.to_dict() == two.to_dict()
+    value = one.rows[1].result
+    assert sumprobe.match(a, value, threads=1) == sumprobe.match(a, value, threads=2)
+    assert sumprobe.match(a, value).configs == sumprobe.match(a, value, threads=1).configs
+    for threads, error in [(0, ValueError), (-2, ValueError), (1.5, TypeError), (True, TypeError),
+                           ("2", TypeError)]:
+        with pytest.raises(error, match="threads"):
+            sumprobe.report(a[:5], threads=threads)
+
+
 def test_views_are_summed_in_the_order_asked():
     # NumPy sums a 2-D C array's columns with one running sum per column.
     a = np.random.default_rng(5).standard_normal((1000, 3)) * 10.0 ** np.arange(3)

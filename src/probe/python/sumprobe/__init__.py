@@ -31,6 +31,7 @@ manual (man sumprobe) say which configuration gives which tool's sum.
 """
 
 import numbers
+import os
 from collections import namedtuple
 
 import numpy as np
@@ -215,16 +216,30 @@ def _notes(values):
             "subnormal": int(tiny.sum()), "negative_zero": int(((values == 0) & np.signbit(values)).sum())}
 
 
-def report(a, configs=None, order="C", skipna=False):
+def _threads(threads):
+    """The threads asked for, or as many as the machine has, as the command
+    line's --threads takes them."""
+    if threads is None:
+        return os.cpu_count() or 1
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"threads: a whole number or None, not {type(threads).__name__}")
+    if threads < 1:
+        raise ValueError(f"threads: at least 1, not {threads}")
+    return min(int(threads), 1 << 16)  # no pass splits further than two
+
+
+def report(a, configs=None, order="C", skipna=False, threads=None):
     """Each configuration's result for the values of a against their exact
     sum: a Report. configs is a list of names (ORDER/UNIT/METHOD); None
-    gives the command line's default rows. order is as sum()'s."""
+    gives the command line's default rows. order is as sum()'s. threads:
+    from a million values on, the work is shared between two of them (None:
+    as many as the machine has), with the same bits."""
     values = _values(a, order, skipna)
     if configs is not None:
         if isinstance(configs, str):
             configs = [configs]
         configs = [_config(c, "configs") for c in configs]
-    return Report(_sumprobe.analyse(values, configs), _notes(values))
+    return Report(_sumprobe.analyse(values, configs, _threads(threads)), _notes(values))
 
 
 Match = namedtuple("Match", "value configs orders arrivals printed printed_orders nearest")
@@ -236,17 +251,17 @@ as the value printed as it was written; nearest, where nothing gives it,
 the three nearest results."""
 
 
-def match(a, value, order="C", skipna=False):
+def match(a, value, order="C", skipna=False, threads=None):
     """The configurations whose sum of the values of a is value: a float,
     or a str as you saw it printed ('1234567.89' is matched by every result
-    that prints so with 2 decimals)."""
+    that prints so with 2 decimals). threads is as report()'s."""
     if isinstance(value, str):
         text = value
     elif isinstance(value, numbers.Real):
         text = float(value).hex() if np.isfinite(value) else repr(float(value))
     else:
         raise TypeError(f"value: a number or its text, not {type(value).__name__}")
-    m = _sumprobe.match(_values(a, order, skipna), text)
+    m = _sumprobe.match(_values(a, order, skipna), text, _threads(threads))
     return Match(**m)
 
 
