@@ -41,13 +41,20 @@ unsigned labels_of(const unit_stepper& unit, const held_sum& before, double adde
 }  // namespace
 
 // Steps ahead whose addends are fetched: a sorted or shuffled order reads
-// the values out of place, and each read waiting on memory took most of a
-// step; this many under way at once hide it.
+// the values out of place, and the reads waiting on memory took a sixth of
+// a diff of two sorted orders; this many under way at once hide them.
 constexpr std::size_t fetched_ahead = 16;
 
 void tracer::fetch_ahead() const {
     if (done_ + fetched_ahead < positions_.size())
         __builtin_prefetch(&values_[positions_[done_ + fetched_ahead]], 0, 0);
+}
+
+// (next sum) - (the sum so far) - addend, exactly, into `out`.
+void tracer::add_error(const held_sum& next, double addend, wide_integer& out) const {
+    unit_.add_to(out, next);
+    unit_.add_to(out, sum_, true);
+    out.add(addend, true);
 }
 
 bool traceable(const configuration& config) { return config.method == method_kind::recursive; }
@@ -83,11 +90,7 @@ bool tracer::next(trace_step& step, bool errors) {
     }
     step.error = wide_integer{};
     step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
-    if (step.has_error) {
-        unit_.add_to(step.error, next);
-        unit_.add_to(step.error, sum_, true);
-        step.error.add(addend, true);
-    }
+    if (step.has_error) add_error(next, addend, step.error);
     accumulating_ = accumulating_ && step.has_error;
     if (accumulating_) accumulated_.add(step.error);
     step.has_accumulated = accumulating_;
@@ -117,9 +120,7 @@ bool tracer::next(step_error& step) {
             step.zero = step.small_error.is_zero();
         } else {
             step.wide_error = wide_integer{};
-            unit_.add_to(step.wide_error, next);
-            unit_.add_to(step.wide_error, sum_, true);
-            step.wide_error.add(addend, true);
+            add_error(next, addend, step.wide_error);
             step.zero = step.wide_error.is_zero();
             step.wide_rank = magnitude_rank(step.wide_error);
         }

@@ -106,6 +106,7 @@ public:
 
 private:
     void fetch_ahead() const;
+    void add_error(const held_sum& next, double addend, wide_integer& out) const;
 
     configuration config_;
     unit_stepper unit_;
