@@ -70,14 +70,21 @@ tracer::tracer(const configuration& config, std::span<const double> values,
                const order_positions& positions)
     : config_(config), unit_(config.unit), values_(values), positions_(positions) {}
 
-bool tracer::next(trace_step& step, bool errors) {
+// The next addend and the sum it makes, the sum so far left as it is.
+bool tracer::advance(std::size_t& position, double& addend, held_sum& next) {
     if (done_ == positions_.size()) return false;
     fetch_ahead();
-    const std::uint32_t position = positions_[done_++];
-    const double addend = values_[position];
-    const held_sum next = unit_.add(sum_, addend);
-    step.position = std::size_t{position} + 1;
-    step.addend = addend;
+    const std::uint32_t at = positions_[done_++];
+    position = std::size_t{at} + 1;
+    addend = values_[at];
+    next = unit_.add(sum_, addend);
+    return true;
+}
+
+bool tracer::next(trace_step& step, bool errors) {
+    held_sum next;
+    if (!advance(step.position, step.addend, next)) return false;
+    const double addend = step.addend;
     step.sum = next;
     step.sum_value = unit_.result(next);
     if (!errors) {
@@ -101,13 +108,9 @@ bool tracer::next(trace_step& step, bool errors) {
 }
 
 bool tracer::next(step_error& step) {
-    if (done_ == positions_.size()) return false;
-    fetch_ahead();
-    const std::uint32_t position = positions_[done_++];
-    const double addend = values_[position];
-    const held_sum next = unit_.add(sum_, addend);
-    step.position = std::size_t{position} + 1;
-    step.addend = addend;
+    held_sum next;
+    if (!advance(step.position, step.addend, next)) return false;
+    const double addend = step.addend;
     step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
     step.small = true;
     step.zero = true;

@@ -106,6 +106,7 @@ public:
 
 private:
     void fetch_ahead() const;
+    bool advance(std::size_t& position, double& addend, held_sum& next);
     void add_error(const held_sum& next, double addend, wide_integer& out) const;
 
     configuration config_;
