@@ -71,20 +71,20 @@ tracer::tracer(const configuration& config, std::span<const double> values,
     : config_(config), unit_(config.unit), values_(values), positions_(positions) {}
 
 // The next addend and the sum it makes, the sum so far left as it is.
-bool tracer::advance(std::size_t& position, double& addend, held_sum& next) {
-    if (done_ == positions_.size()) return false;
+std::optional<tracer::taken> tracer::advance() {
+    if (done_ == positions_.size()) return std::nullopt;
     fetch_ahead();
     const std::uint32_t at = positions_[done_++];
-    position = std::size_t{at} + 1;
-    addend = values_[at];
-    next = unit_.add(sum_, addend);
-    return true;
+    const double addend = values_[at];
+    return taken{std::size_t{at} + 1, addend, unit_.add(sum_, addend)};
 }
 
 bool tracer::next(trace_step& step, bool errors) {
-    held_sum next;
-    if (!advance(step.position, step.addend, next)) return false;
-    const double addend = step.addend;
+    const auto took = advance();
+    if (!took) return false;
+    const auto& [position, addend, next] = *took;
+    step.position = position;
+    step.addend = addend;
     step.sum = next;
     step.sum_value = unit_.result(next);
     if (!errors) {
@@ -108,9 +108,11 @@ bool tracer::next(trace_step& step, bool errors) {
 }
 
 bool tracer::next(step_error& step) {
-    held_sum next;
-    if (!advance(step.position, step.addend, next)) return false;
-    const double addend = step.addend;
+    const auto took = advance();
+    if (!took) return false;
+    const auto& [position, addend, next] = *took;
+    step.position = position;
+    step.addend = addend;
     step.has_error = unit_.finite(next) && unit_.finite(sum_) && std::isfinite(addend);
     step.small = true;
     step.zero = true;

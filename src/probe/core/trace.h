@@ -106,7 +106,12 @@ public:
 
 private:
     void fetch_ahead() const;
-    bool advance(std::size_t& position, double& addend, held_sum& next);
+    struct taken {
+        std::size_t position;  // from 1
+        double addend;
+        held_sum next;
+    };
+    std::optional<taken> advance();
     void add_error(const held_sum& next, double addend, wide_integer& out) const;
 
     configuration config_;
