@@ -14,14 +14,6 @@ constexpr int reach = 4 * 64 - 4;
 
 }  // namespace
 
-exact_term term_of(double x, bool subtract) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased != 0) significand |= std::uint64_t{1} << 52;
-    return {significand, biased == 0 ? 0 : biased - 1, ((bits >> 63) != 0) != subtract};
-}
-
 bool small_exact::sum_of(std::span<const exact_term> terms) {
     words_ = {};
     base_ = INT_MAX;
@@ -77,14 +69,9 @@ std::pair<int, double> small_exact::rank() const {
     }
     if (top < 0) return {INT_MIN, 0};
     // The 64 bits from top - 63, as wide_integer::approximate reads them.
-    const int low = top - 63;
-    const auto word = [&m](int i) {
+    const std::uint64_t window = bits_at(top - 63, [&m](int i) {
         return i >= 0 && i < 4 ? m[static_cast<std::size_t>(i)] : std::uint64_t{0};
-    };
-    const int first = low >= 0 ? low / 64 : -1;
-    const int shift = low - first * 64;
-    std::uint64_t window = word(first) >> shift;
-    if (shift != 0) window |= word(first + 1) << (64 - shift);
+    });
     int exponent = 0;
     const double fraction = std::frexp(static_cast<double>(window), &exponent);
     return {exponent + base_ + top - 63 - 1074, fraction};

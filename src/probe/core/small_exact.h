@@ -13,17 +13,6 @@
 
 namespace probe {
 
-// A binary64, a binary32 or an x87 register exactly: significand *
-// 2^(position - 1074), to be added or subtracted.
-struct exact_term {
-    std::uint64_t significand = 0;
-    int position = 0;  // of the significand's bit 0 in a wide_integer
-    bool negative = false;
-};
-
-// A finite binary64 as a term, its sign flipped where `subtract`.
-exact_term term_of(double x, bool subtract);
-
 class small_exact {
 public:
     // The sum of the terms, false where they span more than it holds.

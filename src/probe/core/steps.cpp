@@ -13,20 +13,23 @@ constexpr int extended_bias = 16383;
 
 bool in_register(const unit_facts& unit) { return unit.kernel == kernel_kind::x87_register; }
 
-// An x87 register image exactly: significand * 2^(exponent - 16383 - 63).
+// An x87 register image exactly: significand * 2^(exponent - 16383 - 63),
+// its position in a wide integer (bit 0 is 2^-1074) below 0 where it holds
+// bits below 2^-1074.
+exact_term extended_term(const x87::extended& x, bool subtract) {
+    return {x.significand, (x.sign_exponent & 0x7FFF) - extended_bias - 63 + 1074,
+            ((x.sign_exponent & 0x8000) != 0) != subtract};
+}
+
 void add_extended(wide_integer& exact, const x87::extended& x, bool subtract) {
-    if (x.significand == 0) return;
-    const int biased = x.sign_exponent & 0x7FFF;
-    const bool below_zero = (x.sign_exponent & 0x8000) != 0;
-    // Bit 0 of the wide integer is 2^-1074.
-    int position = biased - extended_bias - 63 + 1074;
-    std::uint64_t significand = x.significand;
-    if (position < 0) {
+    exact_term t = extended_term(x, subtract);
+    if (t.significand == 0) return;
+    if (t.position < 0) {
         // Sums of binary64 values have no bits below 2^-1074.
-        significand >>= -position;
-        position = 0;
+        t.significand >>= -t.position;
+        t.position = 0;
     }
-    exact.add_shifted(significand, position, below_zero != subtract);
+    exact.add_shifted(t.significand, t.position, t.negative);
 }
 
 }  // namespace
@@ -124,12 +127,9 @@ bool unit_stepper::term_of(const held_sum& sum, exact_term& out, bool subtract) 
     } else if (!in_register(unit_)) {
         out = probe::term_of(sum.binary64, subtract);
     } else {
-        // As add_extended places it.
-        const x87::extended& x = sum.extended;
-        const int position = (x.sign_exponent & 0x7FFF) - extended_bias - 63 + 1074;
-        if (position < 0 && x.significand != 0) return false;
-        out = {x.significand, position < 0 ? 0 : position,
-               ((x.sign_exponent & 0x8000) != 0) != subtract};
+        out = extended_term(sum.extended, subtract);
+        if (out.significand == 0) out.position = 0;
+        if (out.position < 0) return false;  // bits that add_extended drops
     }
     return true;
 }

@@ -5,12 +5,8 @@
 namespace probe {
 
 void wide_integer::add(double x, bool subtract) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
-    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-    std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased != 0) significand |= std::uint64_t{1} << 52;
-    const bool below_zero = (bits >> 63) != 0;
-    add_shifted(significand, biased == 0 ? 0 : biased - 1, below_zero != subtract);
+    const exact_term t = term_of(x, subtract);
+    add_shifted(t.significand, t.position, t.negative);
 }
 
 int wide_integer::top_word(std::uint64_t fill) const {
@@ -86,11 +82,7 @@ int wide_magnitude::bottom_bit() const {
 }
 
 std::uint64_t wide_magnitude::bits_at(int low) const {
-    const int first = low >= 0 ? low / 64 : -((63 - low) / 64);  // rounded down
-    const int shift = low - first * 64;
-    std::uint64_t out = word(first) >> shift;
-    if (shift != 0) out |= word(first + 1) << (64 - shift);
-    return out;
+    return probe::bits_at(low, [this](int i) { return word(i); });
 }
 
 }  // namespace probe

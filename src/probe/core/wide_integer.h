@@ -13,6 +13,35 @@
 
 namespace probe {
 
+// The 64 bits from bit `low` upward (`low` may be negative) of an integer
+// whose 64-bit words word(i) gives, 0 outside it: read from the word
+// holding `low` and the one above it.
+template <class Word>
+std::uint64_t bits_at(int low, Word word) {
+    const int first = low >= 0 ? low / 64 : -((63 - low) / 64);  // rounded down
+    const int shift = low - first * 64;
+    std::uint64_t out = word(first) >> shift;
+    if (shift != 0) out |= word(first + 1) << (64 - shift);
+    return out;
+}
+
+// A finite binary64, a binary32 or an x87 register exactly, as an exact
+// sum takes it: significand * 2^(position - 1074), added or subtracted.
+struct exact_term {
+    std::uint64_t significand = 0;
+    int position = 0;  // of the significand's bit 0 in a wide_integer
+    bool negative = false;
+};
+
+// A finite binary64 as a term, its sign flipped where `subtract`.
+constexpr exact_term term_of(double x, bool subtract) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased != 0) significand |= std::uint64_t{1} << 52;  // zeros and subnormals have none
+    return {significand, biased == 0 ? 0 : biased - 1, ((bits >> 63) != 0) != subtract};
+}
+
 // Wide enough for any count of binary64 values: the largest is below
 // 2^2098, and 64 spare bits hold more carries than a process can make.
 class wide_integer {
@@ -104,14 +133,9 @@ public:
     // The 64 bits from `low` upward (`low` may be negative), read from the
     // word holding `low` and the one above it.
     std::uint64_t bits_at(int low) const {
-        const auto word = [this](int i) {
+        return probe::bits_at(low, [this](int i) {
             return i >= 0 && i < words ? words_[static_cast<word_index>(i)] : std::uint64_t{0};
-        };
-        const int first = low >= 0 ? low / 64 : -((63 - low) / 64);  // rounded down
-        const int shift = low - first * 64;
-        std::uint64_t out = word(first) >> shift;
-        if (shift != 0) out |= word(first + 1) << (64 - shift);
-        return out;
+        });
     }
 
     // Bit `index`, 0 being 2^-1074; 0 outside the integer.
