@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +49,46 @@ row row_of(const configuration& config, double result, std::size_t count, double
 }
 
 namespace {
+
+// Values whose three measures are taken from cache: a piece is read from
+// memory once for all three.
+constexpr std::size_t measured_piece = 4096;
+
+// The exact sum, the exact sum of magnitudes and the smallest nonzero
+// magnitude, each thread over its half of the values, in accumulators of
+// its own: two side by side in one array shared their cache lines, and
+// took as long as one over every value.
+void measure_values(analysis& a, std::span<const double> values, unsigned threads) {
+    struct measures {
+        exact_accumulator sum{false};
+        exact_accumulator magnitudes{true};
+        double smallest = std::numeric_limits<double>::infinity();
+    };
+    const std::size_t halves = threads < 2 ? 1 : 2;
+    std::array<std::unique_ptr<measures>, 2> taken;
+    const std::size_t first_half = halves == 1 ? values.size() : values.size() / 2;
+    share_work(threads, halves, [&](std::size_t h, unsigned) {
+        auto m = std::make_unique<measures>();
+        const auto half = h == 0 ? values.first(first_half) : values.subspan(first_half);
+        for (std::size_t at = 0; at < half.size(); at += measured_piece) {
+            const auto piece = half.subspan(at, std::min(measured_piece, half.size() - at));
+            m->sum.add(piece);
+            m->magnitudes.add(piece);
+            m->smallest = std::min(m->smallest, smallest_magnitude(piece));
+        }
+        taken[h] = std::move(m);
+    });
+    measures& all = *taken[0];
+    // The second half's after the first's: the first NaN stays the first.
+    if (taken[1]) {
+        all.sum.merge(taken[1]->sum);
+        all.magnitudes.merge(taken[1]->magnitudes);
+        all.smallest = std::min(all.smallest, taken[1]->smallest);
+    }
+    a.exact = all.sum.result();
+    a.magnitudes = all.magnitudes.result();
+    a.smallest = all.smallest;
+}
 
 // Runs a plan's passes, each row set once: on two threads, each row is
 // still summed by one thread alone, so its bits do not change.
@@ -215,12 +256,7 @@ analysis analyse_in_place(std::span<double> values, const std::vector<configurat
     threads = threads_for(threads, values.size());
     analysis a;
     a.count = values.size();
-    side_by_side(
-        threads, [&] { a.exact = exact_sum(values); },
-        [&] {
-            a.magnitudes = exact_sum_of_magnitudes(values);
-            a.smallest = smallest_magnitude(values);
-        });
+    measure_values(a, values, threads);
     a.rows.resize(configs.size());
     const analysis_plan plan = plan_analysis(configs, a.magnitudes, a.smallest);
     plan_runner runner(a, configs, threads);

@@ -1,6 +1,7 @@
 #include "core/same_results.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -31,13 +32,24 @@ std::optional<configuration> same_result_as(const configuration& config, double 
 }
 
 double smallest_magnitude(std::span<const double> values) {
-    double smallest = std::numeric_limits<double>::infinity();
-    for (const double x : values) {
+    constexpr double none = std::numeric_limits<double>::infinity();
+    // NaNs and zeros compare as no smaller.
+    const auto candidate = [](double x) {
         const double m = std::fabs(x);
-        // NaNs and zeros compare as no smaller.
-        if (m > 0 && m < smallest) smallest = m;
+        return m > 0.0 ? m : std::numeric_limits<double>::infinity();
+    };
+    // Four minima side by side: in one, each comparison waited on the one
+    // before it. The least of the same values is the same however grouped.
+    std::array<double, 4> smallest{none, none, none, none};
+    std::size_t i = 0;
+    for (; i + 4 <= values.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double m = candidate(values[i + k]);
+            smallest[k] = m < smallest[k] ? m : smallest[k];
+        }
     }
-    return smallest;
+    for (; i < values.size(); ++i) smallest[0] = std::min(smallest[0], candidate(values[i]));
+    return std::min(std::min(smallest[0], smallest[1]), std::min(smallest[2], smallest[3]));
 }
 
 }  // namespace probe

@@ -71,13 +71,21 @@ TEST(Analysis, TwoThreadsGiveEveryBitOfOne) {
     mixed.resize(std::max(mixed.size(), shared_from_values), 0.5);
     std::vector<double> positive = mixed;
     for (double& x : positive) x = std::fabs(x);
-    for (const auto* values : {&mixed, &positive}) {
+    // A NaN in each half: the first one's bits are the sum's.
+    std::vector<double> nans = mixed;
+    nans[nans.size() / 2 + 1] = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0002});
+    nans[3] = -std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0001});
+    for (const auto* values : {&mixed, &positive, &nans}) {
         ASSERT_EQ(threads_for(2, values->size()), 2U);
         const analysis one = analyse(*values, configs, 1);
         const analysis two = analyse(*values, configs, 2);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(two.exact), std::bit_cast<std::uint64_t>(one.exact));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(two.magnitudes),
-                  std::bit_cast<std::uint64_t>(one.magnitudes));
+        for (const analysis* a : {&one, &two}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a->exact),
+                      std::bit_cast<std::uint64_t>(exact_sum(*values)));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a->magnitudes),
+                      std::bit_cast<std::uint64_t>(exact_sum_of_magnitudes(*values)));
+            EXPECT_EQ(a->smallest, smallest_magnitude(*values));
+        }
         for (std::size_t j = 0; j < configs.size(); ++j) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(two.rows[j].result),
                       std::bit_cast<std::uint64_t>(one.rows[j].result))
