@@ -40,14 +40,11 @@ unsigned labels_of(const unit_stepper& unit, const held_sum& before, double adde
 
 }  // namespace
 
-// Steps ahead whose addends are fetched: a sorted or shuffled order reads
-// the values out of place, and the reads waiting on memory took a sixth of
-// a diff of two sorted orders; this many under way at once hide them.
-constexpr std::size_t fetched_ahead = 16;
-
-void tracer::fetch_ahead() const {
-    if (done_ + fetched_ahead < positions_.size())
-        __builtin_prefetch(&values_[positions_[done_ + fetched_ahead]], 0, 0);
+void tracer::gather() {
+    gathered_from_ = done_;
+    gathered_to_ = std::min(positions_.size(), done_ + gathered_values);
+    for (std::size_t k = gathered_from_; k < gathered_to_; ++k)
+        gathered_[k - gathered_from_] = values_[positions_[k]];
 }
 
 // (next sum) - (the sum so far) - addend, exactly, into `out`.
@@ -73,9 +70,9 @@ tracer::tracer(const configuration& config, std::span<const double> values,
 // The next addend and the sum it makes, the sum so far left as it is.
 std::optional<tracer::taken> tracer::advance() {
     if (done_ == positions_.size()) return std::nullopt;
-    fetch_ahead();
+    if (done_ == gathered_to_) gather();
+    const double addend = gathered_[done_ - gathered_from_];
     const std::uint32_t at = positions_[done_++];
-    const double addend = values_[at];
     return taken{std::size_t{at} + 1, addend, unit_.add(sum_, addend)};
 }
 

@@ -2,6 +2,7 @@
 // exact rounding error of every step, as numbers; output writes them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -105,7 +106,12 @@ public:
     std::optional<final_rounding> last_rounding() const;
 
 private:
-    void fetch_ahead() const;
+    // Addends read a block at a time: a sorted or shuffled order reads the
+    // values out of place, and a loop of loads alone keeps many of them
+    // under way, where the steps' long chain kept few (a sixth of a diff of
+    // two sorted orders waited on them, fetched ahead or not).
+    static constexpr std::size_t gathered_values = 256;
+    void gather();
     struct taken {
         std::size_t position;  // from 1
         double addend;
@@ -120,6 +126,9 @@ private:
     std::optional<order_positions> own_positions_;
     const order_positions& positions_;
     std::size_t done_ = 0;
+    std::array<double, gathered_values> gathered_{};  // the addends from step gathered_from_
+    std::size_t gathered_from_ = 0;
+    std::size_t gathered_to_ = 0;
     held_sum sum_;
     bool accumulating_ = true;  // no step has lacked an error yet
     wide_integer accumulated_;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/configuration.h"
+#include "core/evaluate.h"
+#include "core/orders.h"
 #include "core/trace.h"
 #include "emulated_cpu.h"
 #include "output/text.h"
@@ -100,6 +102,39 @@ TEST(Trace, FinalRounding) {
     EXPECT_EQ(hexadecimal(exact->error), "-0x1p-60");
     EXPECT_FALSE(last_rounding("given/xmm/recursive", sumorder_values));
     EXPECT_FALSE(traceable(config("given/xmm/pairwise")));
+}
+
+// Each step adds the next value of the order, read from its place, across
+// the blocks in which the addends are read ahead; the result is the unit's
+// sum of that order, whether every step is taken or the rest added at once.
+TEST(Trace, StepsAddEachValueOfTheOrderOnce) {
+    for (const std::size_t count :
+         {std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{700}}) {
+        const std::vector<double> values = test_values::awkward_values(count, 17);
+        for (const char* name : {"shuffled:5/xmm/recursive", "ascending/x87-64/recursive"}) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(values.size()));
+            const configuration c = config(name);
+            const auto positions = positions_in_order(c.order, c.seed, values);
+            std::vector<double> in_order(positions.size());
+            std::transform(positions.begin(), positions.end(), in_order.begin(),
+                           [&](std::uint32_t p) { return values[p]; });
+            const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+            tracer t(c, values);
+            trace_step step;
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                ASSERT_TRUE(t.next(step, false));
+                ASSERT_EQ(step.position, positions[k] + 1U) << "step " << k + 1;
+                ASSERT_EQ(bits(step.addend), bits(in_order[k])) << "step " << k + 1;
+            }
+            EXPECT_FALSE(t.next(step, false));
+            EXPECT_EQ(bits(t.result()), bits(sum_in_unit(c, in_order)));
+            tracer partly(c, values);
+            for (std::size_t k = 0; k < 300 && partly.next(step, false); ++k) {
+            }
+            partly.finish();
+            EXPECT_EQ(bits(partly.result()), bits(t.result()));
+        }
+    }
 }
 
 // A summary of errors steps without writing each error whole: every
