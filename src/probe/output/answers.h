@@ -35,6 +35,11 @@ void write_trace_text(const configuration& config, std::span<const double> value
                       std::size_t worst = 0);
 void write_trace_json(const configuration& config, std::span<const double> values, sink& out,
                       std::size_t worst = 0);
+// The text ones keep at most `kept_bytes` of rows between measuring the
+// columns and writing them (row_spill.h); past that, or with 0, they make
+// the rows again. The answer is the same.
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst, std::size_t kept_bytes);
 // A tree method's trace (operation_trace.h): every rounding operation, as
 // text, JSON or CSV.
 void write_operations_text(const configuration& config, std::span<const double> values, sink& out);
@@ -51,6 +56,8 @@ void write_trace_csv(const configuration& config, std::span<const double> values
                      std::size_t worst = 0);
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out);
+void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out, std::size_t kept_bytes);
 void write_diff_json(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out);
 

@@ -8,6 +8,7 @@
 #include "core/orders.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
+#include "output/row_spill.h"
 #include "output/text.h"
 
 namespace probe {
@@ -144,32 +145,47 @@ void write_error_diff_json(const configuration& a, const configuration& b,
 
 void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
                      sink& out) {
+    write_diff_text(a, b, values, out, row_spill::default_limit);
+}
+
+void write_diff_text(const configuration& a, const configuration& b, std::span<const double> values,
+                     sink& out, std::size_t kept_bytes) {
     const walk w(a, b, values);
     table_layout layout;
     layout.measure(diff_header);
     trace_step x;
     trace_step y;
     table_row row;
-    {
-        tracer ta(a, values, w.a_order);
-        tracer tb(b, values, w.b_order);
-        // The rows show no errors.
-        for (std::size_t k = 1; k <= w.shown && ta.next(x, false) && tb.next(y, false); ++k) {
-            diff_row(row, ta, x, tb, y, k);
-            layout.measure(row);
-        }
-    }
-    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
-    out.write(layout.line(diff_header));
+    row_spill kept(kept_bytes);
     tracer ta(a, values, w.a_order);
     tracer tb(b, values, w.b_order);
-    block_writer lines(out);
     // Only the step where the sums part needs its errors, for its labels.
     for (std::size_t k = 1; k <= w.shown && ta.next(x, k == w.first) && tb.next(y, k == w.first);
          ++k) {
         diff_row(row, ta, x, tb, y, k);
+        layout.measure(row);
+        kept.keep(row);
+    }
+    out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
+    out.write(layout.line(diff_header));
+    block_writer lines(out);
+    const auto write_row = [&] {
         layout.append_line(row, lines.text());
         lines.line_done();
+    };
+    if (kept.rewind()) {
+        while (kept.take(row)) write_row();
+    } else {
+        // The rows again; x and y stay the steps where the sums part.
+        tracer again_a(a, values, w.a_order);
+        tracer again_b(b, values, w.b_order);
+        trace_step p;
+        trace_step q;
+        for (std::size_t k = 1; k <= w.shown && again_a.next(p, false) && again_b.next(q, false);
+             ++k) {
+            diff_row(row, again_a, p, again_b, q, k);
+            write_row();
+        }
     }
     lines.flush();
     out.write("\n");

@@ -7,6 +7,7 @@
 #include "core/orders.h"
 #include "output/answer_parts.h"
 #include "output/json.h"
+#include "output/row_spill.h"
 #include "output/text.h"
 
 namespace probe {
@@ -34,6 +35,11 @@ std::string share_text(const worst_steps& w) {
 
 void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
                       std::size_t worst) {
+    write_trace_text(config, values, out, worst, row_spill::default_limit);
+}
+
+void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
+                      std::size_t worst, std::size_t kept_bytes) {
     const order_positions order(config.order, config.seed, values);
     table_layout layout;
     layout.measure(trace_header);
@@ -62,22 +68,32 @@ void write_trace_text(const configuration& config, std::span<const double> value
         out.write("result: " + value_text(t.result()) + "\n");
         return;
     }
-    // Once to measure the columns, once to write them: constant memory.
+    // Once to measure the columns, once to write them, the rows kept
+    // between the two where they can be, and made again where not.
     table_row row;
-    tracer measured(config, values, order);
-    for (std::size_t k = 1; measured.next(step); ++k) {
-        step_row(row, measured, k, step);
+    row_spill kept(kept_bytes);
+    tracer t(config, values, order);
+    for (std::size_t k = 1; t.next(step); ++k) {
+        step_row(row, t, k, step);
         layout.measure(row);
+        kept.keep(row);
     }
 
     out.write("trace of " + name_of(config) + "\n\n");
     out.write(layout.line(trace_header));
-    tracer t(config, values, order);
     block_writer lines(out);
-    for (std::size_t k = 1; t.next(step); ++k) {
-        step_row(row, t, k, step);
+    const auto write_row = [&] {
         layout.append_line(row, lines.text());
         lines.line_done();
+    };
+    if (kept.rewind()) {
+        while (kept.take(row)) write_row();
+    } else {
+        tracer again(config, values, order);
+        for (std::size_t k = 1; again.next(step); ++k) {
+            step_row(row, again, k, step);
+            write_row();
+        }
     }
     lines.flush();
     if (const auto last = t.last_rounding()) {

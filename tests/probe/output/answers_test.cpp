@@ -42,4 +42,34 @@ TEST(Trace, StreamedJsonIsTheWholeDocument) {
     EXPECT_EQ(diff.text(), json::parse(diff.text()).dump(2) + "\n");
 }
 
+// A trace's and a diff's rows, kept between measuring and writing or made
+// again, whole, partly (the limit reached on the way) or not at all, give
+// the same text: a diff that parts, one that never does, and a trace.
+TEST(Trace, RowsKeptOrMadeAgainGiveOneText) {
+    std::vector<double> values(3000);
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = std::ldexp(uniform(random), static_cast<int>(k % 90) - 45);
+    const auto trace = [&](std::size_t kept) {
+        string_sink out;
+        write_trace_text(config("ascending/x87-64/recursive"), values, out, 0, kept);
+        return out.text();
+    };
+    const auto diff = [&](const char* a, const char* b, std::size_t kept) {
+        string_sink out;
+        write_diff_text(config(a), config(b), values, out, kept);
+        return out.text();
+    };
+    const std::string whole = trace(std::size_t{1} << 30);
+    EXPECT_GT(whole.size(), std::size_t{300000});
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{4000}}) {
+        EXPECT_EQ(trace(kept), whole) << kept;
+        for (const auto& [a, b] : {std::pair{"given/xmm/recursive", "given/x87-53/recursive"},
+                                   std::pair{"given/xmm/recursive", "given/x87-64/recursive"}}) {
+            EXPECT_EQ(diff(a, b, kept), diff(a, b, std::size_t{1} << 30)) << a << " " << b;
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,54 @@
+// Rows kept in a temporary file come back as they went, in order, across
+// the blocks in which the file is read; past the limit none come back.
+#include "output/row_spill.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace probe;
+
+table_row row_of(std::size_t k) {
+    // Empty rows and cells, and rows long enough that some straddle the
+    // blocks of the file.
+    std::vector<std::string> cells;
+    for (std::size_t c = 0; c < k % 5; ++c)
+        cells.push_back(std::string(k % 7 * c * 113, "abcde"[c]));
+    return table_row(cells);
+}
+
+bool same(const table_row& a, const table_row& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        if (a.cell(c) != b.cell(c)) return false;
+    }
+    return true;
+}
+
+TEST(RowSpill, RowsComeBackInOrder) {
+    row_spill spill;
+    constexpr std::size_t rows = 4000;
+    for (std::size_t k = 0; k < rows; ++k) spill.keep(row_of(k));
+    ASSERT_TRUE(spill.rewind());
+    table_row row;
+    for (std::size_t k = 0; k < rows; ++k) {
+        ASSERT_TRUE(spill.take(row)) << k;
+        ASSERT_TRUE(same(row, row_of(k))) << k;
+    }
+    EXPECT_FALSE(spill.take(row));
+}
+
+TEST(RowSpill, PastTheLimitNoneComeBack) {
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{100000}}) {
+        row_spill spill(limit);
+        for (std::size_t k = 0; k < 4000; ++k) spill.keep(row_of(k));
+        EXPECT_FALSE(spill.rewind()) << limit;
+        table_row row;
+        EXPECT_FALSE(spill.take(row)) << limit;
+    }
+}
+
+}  // namespace
