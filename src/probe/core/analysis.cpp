@@ -104,10 +104,16 @@ public:
     void run(const arranged_pass& pass, std::span<const double> arranged) {
         const std::size_t pairs = pass.both_ways.size();
         const std::size_t compensated = pass.kahan_neumaier.size();
-        // Each pair, each Kahan and Neumaier loop and each row alone is one
-        // piece of work, taken by whichever thread is free.
+        // Each Kahan and Neumaier loop, each pair and each row alone is one
+        // piece of work, taken by whichever thread is free, the longest
+        // first so that the threads end close together: a compensated loop
+        // took four times a pair's time on xmm, and taken last it left one
+        // thread working alone for a fifth of the pass.
         share_work(threads_, pairs + compensated + pass.alone.size(),
-                   [&](std::size_t item, unsigned) {
+                   [&](std::size_t taken, unsigned) {
+                       const std::size_t item = taken < compensated           ? pairs + taken
+                                                : taken < pairs + compensated ? taken - compensated
+                                                                              : taken;
                        if (item < pairs) {
                            const auto [j, k] = pass.both_ways[item];
                            if (arranged.empty()) {
