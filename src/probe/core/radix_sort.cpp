@@ -133,35 +133,67 @@ void msd_radix_sort(std::span<double> values, int shift, int bits, std::span<dou
 // Values a group gathers before they go back to memory as one block.
 constexpr std::size_t block_values = 512;
 
+// One half's values gathered by group: full blocks written back over the
+// half's values already read, the rest left in its group's buffer.
+struct gathered_half {
+    std::vector<double> buffer;        // groups * block_values
+    std::vector<std::size_t> filled;   // in each group's buffer
+    std::vector<std::uint8_t> blocks;  // the group of each block written, in order
+};
+
+template <class GroupOf>
+void gather_half(std::span<double> half, GroupOf group_of, std::size_t groups, gathered_half& out) {
+    out.buffer.resize(groups * block_values);
+    out.filled.assign(groups, 0);
+    out.blocks.reserve(half.size() / block_values);
+    // Written never passes read: the buffers hold what is between them.
+    double* written = half.data();
+    for (const double x : half) {
+        const std::size_t g = group_of(x);
+        double* gathered = out.buffer.data() + g * block_values;
+        gathered[out.filled[g]++] = x;
+        if (out.filled[g] == block_values) {
+            written = std::copy(gathered, gathered + block_values, written);
+            out.blocks.push_back(static_cast<std::uint8_t>(g));
+            out.filled[g] = 0;
+        }
+    }
+}
+
 // Rearranges `values` in place so that the values of each group g, those
 // with group_of(x) == g, lie from group_start[g] to group_start[g + 1], in
 // no particular order within it. Fewer than 256 groups.
 //  1. Each value is gathered in its group's buffer; a full buffer is
-//     written back as one block over values already read.
+//     written back as one block over values already read. Where there are
+//     two threads each gathers a half, and the second half's blocks are
+//     then moved down to follow the first's.
 //  2. The blocks are put in order of group, whole, by following cycles.
 //  3. Each group's blocks are moved up to its start, and its partly filled
-//     buffer written after them.
+//     buffers written after them.
 //  Every step streams through memory: no value waits on where the one
 //  before it went, as it would in a chain of swaps.
 template <class GroupOf>
 void split_into_groups(std::span<double> values, GroupOf group_of,
-                       std::span<const std::size_t> group_start) {
+                       std::span<const std::size_t> group_start, unsigned threads) {
     const std::size_t groups = group_start.size() - 1;
-    std::vector<double> buffer(groups * block_values);
-    std::vector<std::size_t> filled(groups);
-    std::vector<std::uint8_t> block_group;
-    block_group.reserve(values.size() / block_values);
-    // Written never passes read: the buffers hold what is between them.
-    double* written = values.data();
-    for (const double x : values) {
-        const std::size_t g = group_of(x);
-        double* gathered = buffer.data() + g * block_values;
-        gathered[filled[g]++] = x;
-        if (filled[g] == block_values) {
-            written = std::copy(gathered, gathered + block_values, written);
-            block_group.push_back(static_cast<std::uint8_t>(g));
-            filled[g] = 0;
-        }
+    const std::size_t first_half = threads < 2 ? values.size() : values.size() / 2;
+    std::array<gathered_half, 2> halves;
+    share_work(threads, threads < 2 ? 1 : 2, [&](std::size_t h, unsigned) {
+        // Gathered apart and moved in after: the two halves' counts side by
+        // side would share cache lines.
+        gathered_half own;
+        gather_half(h == 0 ? values.first(first_half) : values.subspan(first_half), group_of,
+                    groups, own);
+        halves[h] = std::move(own);
+    });
+    std::vector<std::uint8_t>& block_group = halves[0].blocks;
+    if (!halves[1].blocks.empty()) {
+        const std::size_t at = block_group.size() * block_values;
+        std::copy(values.begin() + static_cast<std::ptrdiff_t>(first_half),
+                  values.begin() + static_cast<std::ptrdiff_t>(
+                                       first_half + halves[1].blocks.size() * block_values),
+                  values.begin() + static_cast<std::ptrdiff_t>(at));
+        block_group.insert(block_group.end(), halves[1].blocks.begin(), halves[1].blocks.end());
     }
     // Where each block goes: its group's blocks in the order written.
     std::vector<std::size_t> first_block(groups + 1);
@@ -193,11 +225,13 @@ void split_into_groups(std::span<double> values, GroupOf group_of,
     // last group down, each moves only into places already emptied.
     for (std::size_t g = groups; g-- > 0;) {
         double* const place = values.data() + group_start[g];
-        std::copy_backward(block(first_block[g]), block(first_block[g + 1]),
-                           place + (first_block[g + 1] - first_block[g]) * block_values);
-        const double* gathered = buffer.data() + g * block_values;
-        std::copy(gathered, gathered + filled[g],
-                  place + (first_block[g + 1] - first_block[g]) * block_values);
+        double* end = place + (first_block[g + 1] - first_block[g]) * block_values;
+        std::copy_backward(block(first_block[g]), block(first_block[g + 1]), end);
+        for (const gathered_half& half : halves) {
+            if (half.filled.empty()) continue;
+            const double* gathered = half.buffer.data() + g * block_values;
+            end = std::copy(gathered, gathered + half.filled[g], end);
+        }
     }
 }
 
@@ -214,8 +248,16 @@ void radix_sort(std::span<double> values, int shift, int bits,
     const auto digit = [&](double x) {
         return static_cast<std::size_t>(bits_of(x) >> shift) & (buckets - 1);
     };
-    std::vector<std::size_t> count(buckets);
-    for (const double x : values) ++count[digit(x)];
+    // Each thread counts a half.
+    std::array<std::vector<std::size_t>, 2> counts;
+    share_work(static_cast<unsigned>(scratches.size()), 2, [&](std::size_t h, unsigned) {
+        std::vector<std::size_t> counted(buckets);
+        for (const double x : h == 0 ? values.first(n / 2) : values.subspan(n / 2))
+            ++counted[digit(x)];
+        counts[h] = std::move(counted);
+    });
+    std::vector<std::size_t>& count = counts[0];
+    for (std::size_t d = 0; d < buckets; ++d) count[d] += counts[1][d];
     // One digit holds them all: nothing to move at this one.
     if (std::find(count.begin(), count.end(), n) != count.end()) {
         if (shift == 0) return;  // every key is the same
@@ -238,7 +280,8 @@ void radix_sort(std::span<double> values, int shift, int bits,
     group_start.push_back(n);
     const std::size_t groups = group_start.size() - 1;
     split_into_groups(
-        values, [&](double x) { return std::size_t{group_of[digit(x)]}; }, group_start);
+        values, [&](double x) { return std::size_t{group_of[digit(x)]}; }, group_start,
+        static_cast<unsigned>(scratches.size()));
     // The largest groups first, so that the threads end close together.
     std::vector<std::size_t> by_size(groups);
     std::iota(by_size.begin(), by_size.end(), std::size_t{0});
