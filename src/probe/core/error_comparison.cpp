@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/orders.h"
+
 namespace probe {
 namespace {
 
@@ -98,8 +100,10 @@ error_comparison compare_errors(const configuration& a, const configuration& b,
     // last agree, in one walk.
     summary_builder sa(false);
     summary_builder sb(false);
-    tracer ta(a, values);
-    tracer tb(b, values);
+    const order_positions first(a.order, a.seed, values);
+    const order_positions second(b.order, b.seed, values, a.order, a.seed, first);
+    tracer ta(a, values, first);
+    tracer tb(b, values, second);
     step_error x;
     step_error y;
     std::size_t last_agreed = 0;  // before any step both errors are 0

@@ -232,4 +232,32 @@ order_positions::order_positions(order_kind order, std::uint64_t seed,
         held_ = positions_in_order(order, seed, values);
 }
 
+namespace {
+
+// Whether one order is the other read backwards, as put_in_order makes them.
+bool reverse_of(order_kind a, order_kind b) {
+    const auto pair = [&](order_kind x, order_kind y) {
+        return (a == x && b == y) || (a == y && b == x);
+    };
+    return pair(order_kind::given, order_kind::reversed) ||
+           pair(order_kind::ascending, order_kind::descending) ||
+           pair(order_kind::abs_ascending, order_kind::abs_descending);
+}
+
+}  // namespace
+
+order_positions::order_positions(order_kind order, std::uint64_t seed,
+                                 std::span<const double> values, order_kind known_order,
+                                 std::uint64_t known_seed, const order_positions& known)
+    : count_(values.size()), reversed_(order == order_kind::reversed) {
+    if (order == order_kind::given || order == order_kind::reversed) return;
+    if (order == known_order && (order != order_kind::shuffled || seed == known_seed)) {
+        held_ = known.held_;
+    } else if (reverse_of(order, known_order)) {
+        held_.assign(known.held_.rbegin(), known.held_.rend());
+    } else {
+        held_ = positions_in_order(order, seed, values);
+    }
+}
+
 }  // namespace probe

@@ -78,6 +78,12 @@ std::vector<std::uint32_t> positions_in_order(order_kind order, std::uint64_t se
 class order_positions {
 public:
     order_positions(order_kind order, std::uint64_t seed, std::span<const double> values);
+    // The positions of `order` where those of `known` are at hand: a copy
+    // where the two orders are one, reversed where one is the other
+    // reversed (descending is ascending reversed, and so on), made anew
+    // otherwise. One sort serves two configurations of a diff.
+    order_positions(order_kind order, std::uint64_t seed, std::span<const double> values,
+                    order_kind known_order, std::uint64_t known_seed, const order_positions& known);
 
     std::size_t size() const { return count_; }
     std::uint32_t operator[](std::size_t k) const {

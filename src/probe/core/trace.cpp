@@ -227,8 +227,9 @@ worst_steps worst_of(tracer& t, std::size_t count) {
 
 std::size_t first_difference(const configuration& a, const configuration& b,
                              std::span<const double> values) {
-    return first_difference(a, order_positions(a.order, a.seed, values), b,
-                            order_positions(b.order, b.seed, values), values);
+    const order_positions first(a.order, a.seed, values);
+    return first_difference(
+        a, first, b, order_positions(b.order, b.seed, values, a.order, a.seed, first), values);
 }
 
 std::size_t first_difference(const configuration& a, const order_positions& first_order,

@@ -27,7 +27,7 @@ const std::vector<std::string> diff_header = {
 struct walk {
     walk(const configuration& a, const configuration& b, std::span<const double> values)
         : a_order(a.order, a.seed, values),
-          b_order(b.order, b.seed, values),
+          b_order(b.order, b.seed, values, a.order, a.seed, a_order),
           first(first_difference(a, a_order, b, b_order, values)),
           shown(first == 0 ? values.size() : first) {}
 

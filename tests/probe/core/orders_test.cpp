@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "core/configuration.h"
@@ -127,6 +128,32 @@ TEST(Orders, PositionsInOrderAgreeWithAStableComparisonSort) {
             << count;
         EXPECT_EQ(positions_in_order(order_kind::abs_descending, 0, v), stable(by_magnitude, true))
             << count;
+    }
+}
+
+// An order's positions made from another's, copied or reversed where the
+// two are one order or each other's reverse, are those made anew: for every
+// pair of orders, on values of which many are equal.
+TEST(Orders, PositionsBesideAnotherOrdersAreTheirOwn) {
+    std::vector<double> v = awkward_values(3000, 41);
+    for (std::size_t i = 0; i < v.size(); i += 4) v[i] = v[(i / 4) % 7];
+    const std::pair<order_kind, std::uint64_t> orders[] = {
+        {order_kind::given, 0},         {order_kind::reversed, 0},
+        {order_kind::ascending, 0},     {order_kind::descending, 0},
+        {order_kind::abs_ascending, 0}, {order_kind::abs_descending, 0},
+        {order_kind::shuffled, 3},      {order_kind::shuffled, 4}};
+    for (const auto& [known_order, known_seed] : orders) {
+        const order_positions known(known_order, known_seed, v);
+        for (const auto& [order, seed] : orders) {
+            const order_positions anew(order, seed, v);
+            const order_positions beside(order, seed, v, known_order, known_seed, known);
+            ASSERT_EQ(beside.size(), anew.size());
+            for (std::size_t k = 0; k < anew.size(); ++k) {
+                ASSERT_EQ(beside[k], anew[k])
+                    << static_cast<int>(order) << " beside " << static_cast<int>(known_order)
+                    << ", position " << k;
+            }
+        }
     }
 }
 
