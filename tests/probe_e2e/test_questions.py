@@ -262,6 +262,20 @@ class Questions(unittest.TestCase):
             with self.subTest(trial=trial):
                 self.assertEqual(doc["parted_for_good"], expected)
                 self.assertEqual(exact_hex(doc["a_errors"]["error_hex"]), given[-1])
+        # Values enough for the exact sum's buckets, of wide magnitudes: each
+        # result's error is its own against the real sum; with an infinity
+        # among them, there is none.
+        many = [rng.uniform(-1, 1) * 10.0 ** rng.randint(-30, 30) for _ in range(5000)]
+        s = 0.0
+        for x in many:
+            s += x
+        doc = load_json(run(["--json", "--diff", "given/xmm/recursive", "descending/xmm/recursive", "-f", "-"],
+                            "\n".join(map(repr, many)).encode()).stdout)
+        self.assertEqual(exact_hex(doc["a_errors"]["error_hex"]), Fraction(s) - sum(map(Fraction, many)))
+        many[2500] = float("inf")
+        doc = load_json(run(["--json", "--diff", "given/xmm/recursive", "descending/xmm/recursive", "-f", "-"],
+                            "\n".join(map(repr, many)).encode()).stdout)
+        self.assertEqual(doc["a_errors"]["error_hex"], "nan")
         mixed = load_json(run(["--json", "--diff", "given/xmm/recursive", "given/xmm/pairwise"] +
                               SUMORDER_VALUES).stdout)
         self.assertNotIn("parted_for_good", mixed)

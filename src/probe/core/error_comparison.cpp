@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/exact_sum.h"
 #include "core/orders.h"
 
 namespace probe {
@@ -78,13 +79,13 @@ error_summary step_summary(const configuration& config, std::span<const double> 
 
 error_comparison compare_errors(const configuration& a, const configuration& b,
                                 std::span<const double> values) {
-    // The real sum, exactly, where every value is finite.
-    wide_integer exact;
-    bool finite = true;
-    for (const double x : values) {
-        finite = finite && std::isfinite(x);
-        if (finite) exact.add(x);
-    }
+    // The real sum, exactly, where every value is finite: the accumulator's
+    // buckets take the values at a fraction of a wide integer's cost.
+    exact_accumulator sum(false);
+    sum.add(values);
+    const exact_parts parts = sum.parts();
+    const bool finite = !parts.nan && !parts.plus_infinity && !parts.minus_infinity;
+    const wide_integer& exact = parts.sum;
     error_comparison c;
     c.stepwise = !tree_traceable(a) && !tree_traceable(b);
     if (!c.stepwise) {
