@@ -173,16 +173,19 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
         layout.append_line(row, lines.text());
         lines.line_done();
     };
+    std::size_t written = 0;
     if (kept.rewind()) {
-        while (kept.take(row)) write_row();
-    } else {
-        // The rows again; x and y stay the steps where the sums part.
+        for (; kept.take(row); ++written) write_row();
+    }
+    if (written < w.shown) {
+        // The rest again; x and y stay the steps where the sums part.
         tracer again_a(a, values, w.a_order);
         tracer again_b(b, values, w.b_order);
         trace_step p;
         trace_step q;
         for (std::size_t k = 1; k <= w.shown && again_a.next(p, false) && again_b.next(q, false);
              ++k) {
+            if (k <= written) continue;
             diff_row(row, again_a, p, again_b, q, k);
             write_row();
         }

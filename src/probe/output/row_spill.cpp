@@ -39,13 +39,16 @@ void row_spill::drop() {
 }
 
 void row_spill::keep(const table_row& row) {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr || full_) return;
     const std::size_t cells = row.size();
     std::size_t text = 0;
     for (std::size_t c = 0; c < cells; ++c) text += row.cell(c).size();
     // Cells' ends are kept in 32 bits: a longer row is not kept.
     const std::size_t bytes = sizeof(std::uint32_t) * (1 + cells) + text;
-    if (text > UINT32_MAX || written_ + block_.size() + bytes > limit_) return drop();
+    if (text > UINT32_MAX || written_ + block_.size() + bytes > limit_) {
+        full_ = true;
+        return;
+    }
     append_word(block_, static_cast<std::uint32_t>(cells));
     std::size_t end = 0;
     for (std::size_t c = 0; c < cells; ++c) {

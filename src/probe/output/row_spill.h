@@ -1,9 +1,10 @@
 // The rows of a long table kept between the pass that measures its columns
 // and the pass that writes them, in a temporary file, so that each row is
 // formatted once: a trace of a million steps spent half its time making
-// its rows a second time. Where no temporary file can be had, a write to
-// it fails, or the rows outgrow the limit, none are kept, and the writer
-// makes them again: the table is the same either way.
+// its rows a second time. The first rows that fit the limit are kept; where
+// no temporary file can be had or a write to it fails, none are. The
+// writer makes again the rows it does not take back: the table is the same
+// either way.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,13 @@ public:
     row_spill(const row_spill&) = delete;
     row_spill& operator=(const row_spill&) = delete;
 
-    // While measuring: the row, kept.
+    // While measuring: the row, kept while the rows fit the limit.
     void keep(const table_row& row);
-    // Once measuring is done: whether every row kept can be taken back, in
-    // the order kept; false, and the file gone, where any was lost.
+    // Once measuring is done: whether rows can be taken back, in the order
+    // kept; false, and the file gone, where none can.
     bool rewind();
-    // The next row kept; false after the last.
+    // The next row kept; false after the last, or where the file cannot be
+    // read.
     bool take(table_row& row);
 
 private:
@@ -40,6 +42,7 @@ private:
     std::FILE* file_ = nullptr;
     std::size_t limit_;
     std::size_t written_ = 0;
+    bool full_ = false;   // the limit reached: no more rows kept
     std::string block_;   // rows on their way to the file, or back from it
     std::size_t at_ = 0;  // the next row's place in block_, taking
 };

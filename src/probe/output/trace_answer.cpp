@@ -73,8 +73,9 @@ void write_trace_text(const configuration& config, std::span<const double> value
     table_row row;
     row_spill kept(kept_bytes);
     tracer t(config, values, order);
-    for (std::size_t k = 1; t.next(step); ++k) {
-        step_row(row, t, k, step);
+    std::size_t rows = 0;
+    for (; t.next(step); ++rows) {
+        step_row(row, t, rows + 1, step);
         layout.measure(row);
         kept.keep(row);
     }
@@ -86,11 +87,15 @@ void write_trace_text(const configuration& config, std::span<const double> value
         layout.append_line(row, lines.text());
         lines.line_done();
     };
+    std::size_t written = 0;
     if (kept.rewind()) {
-        while (kept.take(row)) write_row();
-    } else {
+        for (; kept.take(row); ++written) write_row();
+    }
+    if (written < rows) {
+        // The rest again, every step's error made for the accumulated one.
         tracer again(config, values, order);
         for (std::size_t k = 1; again.next(step); ++k) {
+            if (k <= written) continue;
             step_row(row, again, k, step);
             write_row();
         }

@@ -1,5 +1,5 @@
 // Rows kept in a temporary file come back as they went, in order, across
-// the blocks in which the file is read; past the limit none come back.
+// the blocks in which the file is read; past the limit no more are kept.
 #include "output/row_spill.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +41,25 @@ TEST(RowSpill, RowsComeBackInOrder) {
     EXPECT_FALSE(spill.take(row));
 }
 
-TEST(RowSpill, PastTheLimitNoneComeBack) {
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{100000}}) {
-        row_spill spill(limit);
-        for (std::size_t k = 0; k < 4000; ++k) spill.keep(row_of(k));
-        EXPECT_FALSE(spill.rewind()) << limit;
-        table_row row;
-        EXPECT_FALSE(spill.take(row)) << limit;
+// The rows that fit the limit come back, the first ones; with none, no file.
+TEST(RowSpill, OnlyTheFirstRowsWithinTheLimitComeBack) {
+    row_spill none(0);
+    none.keep(row_of(1));
+    EXPECT_FALSE(none.rewind());
+    row_spill spill(100000);
+    for (std::size_t k = 0; k < 4000; ++k) spill.keep(row_of(k));
+    ASSERT_TRUE(spill.rewind());
+    table_row row;
+    std::size_t k = 0;
+    for (; spill.take(row); ++k) ASSERT_TRUE(same(row, row_of(k))) << k;
+    // As many as fit: the next would not have.
+    std::size_t bytes = 0;
+    for (std::size_t r = 0; r <= k; ++r) {
+        bytes += 4 * (1 + row_of(r).size());
+        for (std::size_t c = 0; c < row_of(r).size(); ++c) bytes += row_of(r).cell(c).size();
     }
+    EXPECT_GT(k, 10U);
+    EXPECT_GT(bytes, std::size_t{100000});
 }
 
 }  // namespace
