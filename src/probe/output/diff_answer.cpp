@@ -169,14 +169,7 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
     out.write("A: " + name_of(a) + "\nB: " + name_of(b) + "\n\n");
     out.write(layout.line(diff_header));
     block_writer lines(out);
-    const auto write_row = [&] {
-        layout.append_line(row, lines.text());
-        lines.line_done();
-    };
-    std::size_t written = 0;
-    if (kept.rewind()) {
-        for (; kept.take(row); ++written) write_row();
-    }
+    const std::size_t written = kept.write_back(layout, lines);
     if (written < w.shown) {
         // The rest again; x and y stay the steps where the sums part.
         tracer again_a(a, values, w.a_order);
@@ -187,7 +180,8 @@ void write_diff_text(const configuration& a, const configuration& b, std::span<c
              ++k) {
             if (k <= written) continue;
             diff_row(row, again_a, p, again_b, q, k);
-            write_row();
+            layout.append_line(row, lines.text());
+            lines.line_done();
         }
     }
     lines.flush();

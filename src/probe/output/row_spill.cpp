@@ -108,4 +108,15 @@ bool row_spill::take(table_row& row) {
     return true;
 }
 
+std::size_t row_spill::write_back(const table_layout& layout, block_writer& lines) {
+    std::size_t written = 0;
+    if (!rewind()) return written;
+    table_row row;
+    for (; take(row); ++written) {
+        layout.append_line(row, lines.text());
+        lines.line_done();
+    }
+    return written;
+}
+
 }  // namespace probe

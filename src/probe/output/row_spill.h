@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "output/sink.h"
 #include "output/text.h"
 
 namespace probe {
@@ -33,6 +34,8 @@ public:
     // The next row kept; false after the last, or where the file cannot be
     // read.
     bool take(table_row& row);
+    // Every row that can be taken back, laid out and written; how many.
+    std::size_t write_back(const table_layout& layout, block_writer& lines);
 
 private:
     bool flush();

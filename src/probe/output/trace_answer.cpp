@@ -83,21 +83,15 @@ void write_trace_text(const configuration& config, std::span<const double> value
     out.write("trace of " + name_of(config) + "\n\n");
     out.write(layout.line(trace_header));
     block_writer lines(out);
-    const auto write_row = [&] {
-        layout.append_line(row, lines.text());
-        lines.line_done();
-    };
-    std::size_t written = 0;
-    if (kept.rewind()) {
-        for (; kept.take(row); ++written) write_row();
-    }
+    const std::size_t written = kept.write_back(layout, lines);
     if (written < rows) {
         // The rest again, every step's error made for the accumulated one.
         tracer again(config, values, order);
         for (std::size_t k = 1; again.next(step); ++k) {
             if (k <= written) continue;
             step_row(row, again, k, step);
-            write_row();
+            layout.append_line(row, lines.text());
+            lines.line_done();
         }
     }
     lines.flush();
