@@ -753,7 +753,8 @@ class BadInput(unittest.TestCase):
             for args, data, message in cases:
                 with self.subTest(args=args):
                     result = run(args, data if data is not None else b"")
-                    self.assertEqual(result.returncode, 2)
+                    # What the program or its runner said, where it ended otherwise.
+                    self.assertEqual(result.returncode, 2, (data, result.stderr))
                     self.assertEqual(result.stdout, b"")
                     err = result.stderr.decode().replace("\r\n", "\n")
                     self.assertEqual(err.count("\n"), 1, err)
