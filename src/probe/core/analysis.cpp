@@ -21,6 +21,7 @@
 #include "core/running_sum.h"
 #include "core/same_results.h"
 #include "core/shared_work.h"
+#include "core/sorted_running_sums.h"
 #include "core/ulps.h"
 
 namespace probe {
@@ -192,24 +193,37 @@ private:
     }
 
     void run_together(const sorted_pass& pass, std::span<const double> ascending) {
+        const beside_merges beside = beside_merges_of(pass);
+        sorted_running_sums alongside =
+            beside.sums(configs_, pass, sorted_running_sums::orders::all);
+        std::vector<std::size_t> others;
         std::vector<four_running_sums> fours;
-        std::transform(pass.fours.begin(), pass.fours.end(), std::back_inserter(fours),
-                       [&](const auto& rows) { return four_running_sums(configs_[rows[0]]); });
+        for (std::size_t f = 0; f < pass.fours.size(); ++f) {
+            if (beside.has(f)) continue;
+            others.push_back(f);
+            fours.emplace_back(configs_[pass.fours[f][0]]);
+        }
         std::array<std::vector<std::unique_ptr<running_sum>>, 4> alone;
+        std::array<bool, 4> wanted{};
         for (std::size_t o = 0; o < 4; ++o) {
             for (const std::size_t j : pass.alone[o])
                 alone[o].push_back(running_sum_of(configs_[j], a_.count));
+            wanted[o] = pass.made[o] && (!fours.empty() || !alone[o].empty());
         }
-        in_sorted_orders(ascending, pass.made,
-                         [&](const std::array<std::span<const double>, 4>& pieces) {
-                             for (four_running_sums& sums : fours) sums.add(pieces);
-                             for (std::size_t o = 0; o < 4; ++o) {
-                                 for (const auto& sum : alone[o]) sum->add(pieces[o]);
-                             }
-                         });
+        in_sorted_orders(
+            ascending, wanted,
+            [&](const std::array<std::span<const double>, 4>& pieces) {
+                for (four_running_sums& sums : fours) sums.add(pieces);
+                for (std::size_t o = 0; o < 4; ++o) {
+                    for (const auto& sum : alone[o]) sum->add(pieces[o]);
+                }
+            },
+            beside.any() ? &alongside : nullptr);
+        constexpr std::array<std::size_t, 4> every_order{0, 1, 2, 3};
+        beside.set_rows(*this, pass, alongside, every_order);
         for (std::size_t f = 0; f < fours.size(); ++f) {
             const auto results = fours[f].results();
-            for (std::size_t o = 0; o < 4; ++o) set_row(pass.fours[f][o], results[o]);
+            for (std::size_t o = 0; o < 4; ++o) set_row(pass.fours[others[f]][o], results[o]);
         }
         for (std::size_t o = 0; o < 4; ++o) {
             for (std::size_t r = 0; r < alone[o].size(); ++r)
@@ -217,37 +231,89 @@ private:
         }
     }
 
-    // Two of the sorted orders: each four's rows in them as two running
-    // sums at once, and their rows alone.
+    // Two of the sorted orders, ascending and descending or the magnitude
+    // orders: each four's rows in them as two running sums at once, and
+    // their rows alone.
     void run_two_orders(const sorted_pass& pass, std::span<const double> ascending,
                         std::array<std::size_t, 2> orders) {
-        std::array<bool, 4> wanted{};
-        for (const std::size_t o : orders) wanted[o] = pass.made[o];
+        const beside_merges beside = beside_merges_of(pass);
+        sorted_running_sums alongside =
+            beside.sums(configs_, pass,
+                        orders[0] == 0 ? sorted_running_sums::orders::ends
+                                       : sorted_running_sums::orders::magnitudes);
+        std::vector<std::size_t> others;
         std::vector<two_running_sums> pairs;
-        std::transform(
-            pass.fours.begin(), pass.fours.end(), std::back_inserter(pairs),
-            [&](const auto& rows) { return two_running_sums(configs_[rows[orders[0]]]); });
+        for (std::size_t f = 0; f < pass.fours.size(); ++f) {
+            if (beside.has(f)) continue;
+            others.push_back(f);
+            pairs.emplace_back(configs_[pass.fours[f][orders[0]]]);
+        }
         std::array<std::vector<std::unique_ptr<running_sum>>, 2> alone;
+        std::array<bool, 4> wanted{};
         for (std::size_t k = 0; k < 2; ++k) {
             for (const std::size_t j : pass.alone[orders[k]])
                 alone[k].push_back(running_sum_of(configs_[j], a_.count));
+            wanted[orders[k]] = pass.made[orders[k]] && (!pairs.empty() || !alone[k].empty());
         }
-        in_sorted_orders(ascending, wanted,
-                         [&](const std::array<std::span<const double>, 4>& pieces) {
-                             for (two_running_sums& sums : pairs)
-                                 sums.add(pieces[orders[0]], pieces[orders[1]].data(), 1);
-                             for (std::size_t k = 0; k < 2; ++k) {
-                                 for (const auto& sum : alone[k]) sum->add(pieces[orders[k]]);
-                             }
-                         });
+        in_sorted_orders(
+            ascending, wanted,
+            [&](const std::array<std::span<const double>, 4>& pieces) {
+                for (two_running_sums& sums : pairs)
+                    sums.add(pieces[orders[0]], pieces[orders[1]].data(), 1);
+                for (std::size_t k = 0; k < 2; ++k) {
+                    for (const auto& sum : alone[k]) sum->add(pieces[orders[k]]);
+                }
+            },
+            beside.any() ? &alongside : nullptr);
+        beside.set_rows(*this, pass, alongside, orders);
         for (std::size_t f = 0; f < pairs.size(); ++f) {
             const auto results = pairs[f].results();
-            for (std::size_t k = 0; k < 2; ++k) set_row(pass.fours[f][orders[k]], results[k]);
+            for (std::size_t k = 0; k < 2; ++k)
+                set_row(pass.fours[others[f]][orders[k]], results[k]);
         }
         for (std::size_t k = 0; k < 2; ++k) {
             for (std::size_t r = 0; r < alone[k].size(); ++r)
                 set_row(pass.alone[orders[k]][r], alone[k][r]->result());
         }
+    }
+
+    // The fours summed in the loop that makes the sorted orders: the first
+    // on an x87 register unit and the first on a binary64 SSE2 unit.
+    struct beside_merges {
+        std::optional<std::size_t> x87;
+        std::optional<std::size_t> xmm;
+
+        bool has(std::size_t f) const { return f == x87 || f == xmm; }
+        bool any() const { return x87 || xmm; }
+
+        sorted_running_sums sums(const std::vector<configuration>& configs, const sorted_pass& pass,
+                                 sorted_running_sums::orders summed) const {
+            const auto config = [&](const std::optional<std::size_t>& f) {
+                return f ? &configs[pass.fours[*f][0]] : nullptr;
+            };
+            return sorted_running_sums(config(x87), config(xmm), summed);
+        }
+
+        void set_rows(plan_runner& runner, const sorted_pass& pass, const sorted_running_sums& sums,
+                      std::span<const std::size_t> orders) const {
+            const auto set = [&](const std::optional<std::size_t>& f,
+                                 const std::array<double, 4>& results) {
+                if (!f) return;
+                for (const std::size_t o : orders) runner.set_row(pass.fours[*f][o], results[o]);
+            };
+            set(x87, sums.x87_results());
+            set(xmm, sums.xmm_results());
+        }
+    };
+
+    beside_merges beside_merges_of(const sorted_pass& pass) const {
+        beside_merges beside;
+        for (std::size_t f = 0; f < pass.fours.size(); ++f) {
+            const kernel_kind kernel = facts_of(configs_[pass.fours[f][0]].unit).kernel;
+            if (kernel == kernel_kind::x87_register && !beside.x87) beside.x87 = f;
+            if (kernel == kernel_kind::sse2_binary64 && !beside.xmm) beside.xmm = f;
+        }
+        return beside;
     }
 
     analysis& a_;

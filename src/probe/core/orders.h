@@ -12,6 +12,8 @@
 
 namespace probe {
 
+class sorted_running_sums;  // sorted_running_sums.h
+
 // Keys whose unsigned order is IEEE 754's total order of the values: -NaN <
 // -inf < ... < -0 < +0 < ... < +inf < +NaN.
 constexpr std::uint64_t total_order_key(double x) {
@@ -63,9 +65,12 @@ inline constexpr std::array<order_kind, 4> sorted_orders = {
 // orders are its negative run read backwards merged with its positive run:
 // smallest first is abs-ascending, a negative before a positive of the same
 // magnitude, and largest first its exact reverse, abs-descending.
+// `alongside`, where given, sums its orders of each piece in the loop that
+// makes it, before `take` has the piece.
 void in_sorted_orders(
     std::span<const double> ascending, const std::array<bool, 4>& wanted,
-    const std::function<void(const std::array<std::span<const double>, 4>&)>& take);
+    const std::function<void(const std::array<std::span<const double>, 4>&)>& take,
+    sorted_running_sums* alongside = nullptr);
 
 // The same order as positions in `values`, from 0; values are counted in 32
 // bits, as the kernels count them.
