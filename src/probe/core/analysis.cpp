@@ -179,16 +179,17 @@ private:
 
     void run_pieces(const sorted_pass& pass, std::span<const double> ascending) {
         if (threads_ < 2 || ascending.empty()) return run_together(pass, ascending);
-        // Ascending and descending on the other thread, read from the sorted
-        // values; here the magnitude orders, whose two merges share a loop.
-        // Nothing that one thread writes is read by the other.
+        // Each thread makes one of the magnitude merges and sums in its
+        // order and in ascending or descending beside it: a merge alone in a
+        // loop has registers to read ahead, and then takes half the time of
+        // the two in one. Nothing that one thread writes is read by the other.
         side_by_side(
             threads_,
             [&] {
-                run_two_orders(pass, ascending, {2, 3});
+                run_two_orders(pass, ascending, {0, 2});
             },
             [&] {
-                run_two_orders(pass, ascending, {0, 1});
+                run_two_orders(pass, ascending, {1, 3});
             });
     }
 
@@ -231,16 +232,16 @@ private:
         }
     }
 
-    // Two of the sorted orders, ascending and descending or the magnitude
-    // orders: each four's rows in them as two running sums at once, and
-    // their rows alone.
+    // Two of the sorted orders, ascending and abs-ascending or descending
+    // and abs-descending, the orders of one magnitude merge: each four's
+    // rows in them as two running sums at once, and their rows alone.
     void run_two_orders(const sorted_pass& pass, std::span<const double> ascending,
                         std::array<std::size_t, 2> orders) {
         const beside_merges beside = beside_merges_of(pass);
         sorted_running_sums alongside =
             beside.sums(configs_, pass,
-                        orders[0] == 0 ? sorted_running_sums::orders::ends
-                                       : sorted_running_sums::orders::magnitudes);
+                        orders[0] == 0 ? sorted_running_sums::orders::rising
+                                       : sorted_running_sums::orders::falling);
         std::vector<std::size_t> others;
         std::vector<two_running_sums> pairs;
         for (std::size_t f = 0; f < pass.fours.size(); ++f) {

@@ -123,14 +123,15 @@ void in_sorted_orders(
             alongside->add(ascending.subspan(at, n), ascending.subspan(size - at - n, n),
                            smallest_first, smallest.data(), largest_first, largest.data());
         }
-        if (alongside != nullptr && alongside->sums_magnitudes()) {
-            // Merged there.
-        } else if (wanted[2] && wanted[3]) {
+        // The merges that the sums beside them have not made.
+        const bool small = wanted[2] && (alongside == nullptr || !alongside->sums(2));
+        const bool large = wanted[3] && (alongside == nullptr || !alongside->sums(3));
+        if (small && large) {
             magnitude_merge::take(smallest_first, smallest.data(), largest_first, largest.data(),
                                   n);
-        } else if (wanted[2]) {
+        } else if (small) {
             smallest_first.take(smallest.data(), n);
-        } else if (wanted[3]) {
+        } else if (large) {
             largest_first.take(largest.data(), n);
         }
         if (wanted[2]) pieces[2] = std::span<const double>(smallest.data(), n);

@@ -1,6 +1,7 @@
 // Running sums of the sorted orders on one x87 register unit and one
-// binary64 SSE2 unit, each in ascending and descending, or in the two
-// magnitude orders, or in all four, made in the loop that merges the
+// binary64 SSE2 unit, in all four orders, or in the two that the smallest
+// first merge serves (ascending and abs-ascending) or the largest first
+// (descending and abs-descending), made in the loop that merges the
 // magnitude orders. A merge step waits on the one before it, and a running
 // sum on its last addition; in one loop, on x86-64, the additions take
 // little more than the merges' own time, where passes of their own over
@@ -22,17 +23,20 @@ namespace probe {
 class sorted_running_sums {
 public:
     // Which of the sorted orders (orders.h) are summed here.
-    enum class orders { ends, magnitudes, all };
+    enum class orders { all, rising, falling };
 
     // The recursive sums of `x87` and of `xmm` (sums_alongside, each of its
     // kind of unit), either of them null for none.
     sorted_running_sums(const configuration* x87, const configuration* xmm, orders summed);
 
-    bool sums_magnitudes() const { return summed_ != orders::ends; }
+    // Whether order k of sorted_orders is summed, and so its merge made, here.
+    bool sums(std::size_t k) const {
+        return summed_ == orders::all || (summed_ == orders::rising) == (k % 2 == 0);
+    }
 
     // The next piece of each order: `ascending` and `descending`, which is
     // read backwards (the last value first); the magnitude orders merged
-    // into `smallest` and `largest` as they are summed, when they are.
+    // into `smallest` and `largest` as they are summed, where they are.
     void add(std::span<const double> ascending, std::span<const double> descending,
              magnitude_merge& smallest_first, double* smallest, magnitude_merge& largest_first,
              double* largest);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,15 @@ TEST(SortedRunningSums, EachIsItsUnitsSumInItsOrder) {
     const std::vector<double>* const value_sets[] = {&finite, &negatives, &positives, &wide, &tiny};
     const std::vector<double> specials = awkward_values(4096, 9);
     const std::vector<double> one = {-0.0};
+    // A run of 1 to 5 beside a long one: the merges read three ahead.
+    std::vector<std::vector<double>> short_runs;
+    for (std::size_t k = 1; k <= 5; ++k) {
+        std::vector<double> v(positives.begin(), positives.begin() + 300);
+        for (std::size_t j = 0; j < k; ++j) v.push_back(-std::fabs(finite[j * 7]));
+        short_runs.push_back(v);
+        std::transform(v.begin(), v.end(), v.begin(), std::negate<>());
+        short_runs.push_back(v);
+    }
     for (const units& u : unit_sets) {
         const std::string x87 = u.x87;
         const std::string xmm = u.xmm;
@@ -63,9 +75,13 @@ TEST(SortedRunningSums, EachIsItsUnitsSumInItsOrder) {
             config_of("given/" + (x87.empty() ? "x87-64" : x87) + "/recursive");
         const configuration xmm_config =
             config_of("given/" + (xmm.empty() ? "xmm" : xmm) + "/recursive");
-        for (const orders summed : {orders::ends, orders::magnitudes, orders::all}) {
-            for (const auto* set : {value_sets[0], value_sets[1], value_sets[2], value_sets[3],
-                                    value_sets[4], &specials, &one}) {
+        for (const orders summed : {orders::rising, orders::falling, orders::all}) {
+            std::vector<const std::vector<double>*> sets = {
+                value_sets[0], value_sets[1], value_sets[2], value_sets[3],
+                value_sets[4], &specials,     &one};
+            std::transform(short_runs.begin(), short_runs.end(), std::back_inserter(sets),
+                           [](const std::vector<double>& v) { return &v; });
+            for (const auto* set : sets) {
                 std::vector<double> ascending = *set;
                 arrange_in_place(order_kind::ascending, 0, ascending);
                 sorted_running_sums sums(x87.empty() ? nullptr : &x87_config,
@@ -73,7 +89,7 @@ TEST(SortedRunningSums, EachIsItsUnitsSumInItsOrder) {
                 in_sorted_orders(
                     ascending, {}, [](const std::array<std::span<const double>, 4>&) {}, &sums);
                 for (std::size_t o = 0; o < 4; ++o) {
-                    const bool in = summed == orders::all || (summed == orders::ends) == (o < 2);
+                    const bool in = sums.sums(o);
                     std::string where = x87;
                     where += " " + xmm + " order " + std::to_string(o) + " of " +
                              std::to_string(set->size());
@@ -100,7 +116,7 @@ TEST(SortedRunningSums, MergedPiecesAreTheMagnitudeOrders) {
     arrange_in_place(order_kind::ascending, 0, ascending);
     const configuration x87 = config_of("given/x87-64/recursive");
     const configuration xmm = config_of("given/xmm/recursive");
-    for (const orders summed : {orders::ends, orders::magnitudes, orders::all}) {
+    for (const orders summed : {orders::rising, orders::falling, orders::all}) {
         sorted_running_sums sums(&x87, &xmm, summed);
         std::vector<double> smallest;
         std::vector<double> largest;
