@@ -1,0 +1,7 @@
+#include "core/forking.h"
+
+namespace probe {
+
+void on_fork_child(void (* /*reset*/)()) {}
+
+}  // namespace probe
