@@ -108,18 +108,8 @@ void step_row(table_row& row, const tracer& t, std::size_t number, const trace_s
     row.end_cell();
     append_shortest(text, s.sum_value);
     row.end_cell();
-    append_error_digits(text, s.has_error, s.error);
-    row.end_cell();
-    append_error_digits(text, s.has_accumulated, s.accumulated);
-    row.end_cell();
-    append_labels(text, s.labels);
-    row.end_cell();
-    append_hexadecimal(text, t.unit(), s.sum);
-    row.end_cell();
-    append_error_text(text, s.has_error, s.error);
-    row.end_cell();
-    append_error_text(text, s.has_accumulated, s.accumulated);
-    row.end_cell();
+    append_error_cells(row, s.has_error, s.error, s.has_accumulated, s.accumulated, s.labels,
+                       [&](std::string& out) { append_hexadecimal(out, t.unit(), s.sum); });
 }
 
 json step_json(const tracer& t, std::size_t number, const trace_step& s) {

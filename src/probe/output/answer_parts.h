@@ -50,4 +50,26 @@ extern const std::vector<std::string> trace_header;
 void step_row(table_row& row, const tracer& t, std::size_t number, const trace_step& s);
 json step_json(const tracer& t, std::size_t number, const trace_step& s);
 
+// The cells that close a step's row and an operation's: the error and the
+// accumulated error in digits, the labels, the sum exactly as
+// `append_exact_sum` writes it, and the two errors exactly.
+template <class AppendExactSum>
+void append_error_cells(table_row& row, bool has_error, const wide_integer& error,
+                        bool has_accumulated, const wide_integer& accumulated, unsigned labels,
+                        AppendExactSum append_exact_sum) {
+    std::string& text = row.text();
+    append_error_digits(text, has_error, error);
+    row.end_cell();
+    append_error_digits(text, has_accumulated, accumulated);
+    row.end_cell();
+    append_labels(text, labels);
+    row.end_cell();
+    append_exact_sum(text);
+    row.end_cell();
+    append_error_text(text, has_error, error);
+    row.end_cell();
+    append_error_text(text, has_accumulated, accumulated);
+    row.end_cell();
+}
+
 }  // namespace probe::answer_parts

@@ -41,8 +41,10 @@ void write_trace_json(const configuration& config, std::span<const double> value
 void write_trace_text(const configuration& config, std::span<const double> values, sink& out,
                       std::size_t worst, std::size_t kept_bytes);
 // A tree method's trace (operation_trace.h): every rounding operation, as
-// text, JSON or CSV.
+// text, JSON or CSV; the text's rows kept as a trace's are.
 void write_operations_text(const configuration& config, std::span<const double> values, sink& out);
+void write_operations_text(const configuration& config, std::span<const double> values, sink& out,
+                           std::size_t kept_bytes);
 void write_operations_json(const configuration& config, std::span<const double> values, sink& out);
 void write_operations_csv(const configuration& config, std::span<const double> values, sink& out);
 // Two configurations of different orders or methods, by their errors

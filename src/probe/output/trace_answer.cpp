@@ -163,21 +163,28 @@ void write_trace_csv(const configuration& config, std::span<const double> values
 
 namespace {
 
-// An operation's cells: its step, operands (one where a value enters), sum,
+// An operation's row: its step, operands (one where a value enters), sum,
 // error, accumulated error and labels in decimal, then the sum and the
 // errors exactly.
-std::vector<std::string> operation_cells(std::size_t number, const operation_step& s) {
-    return {std::to_string(number),
-            std::to_string(s.depth),
-            shortest_decimal(s.a),
-            s.enters ? std::string("(enters)") : shortest_decimal(s.b),
-            shortest_decimal(s.sum),
-            error_digits(s.has_error, s.error),
-            error_digits(s.has_accumulated, s.accumulated),
-            label_text(s.labels),
-            hexadecimal(s.sum),
-            error_text(s.has_error, s.error),
-            error_text(s.has_accumulated, s.accumulated)};
+void operation_row(table_row& row, std::size_t number, const operation_step& s) {
+    row.clear();
+    std::string& text = row.text();
+    append_count(text, number);
+    row.end_cell();
+    append_count(text, static_cast<std::size_t>(s.depth));
+    row.end_cell();
+    append_shortest(text, s.a);
+    row.end_cell();
+    if (s.enters) {
+        text += "(enters)";
+    } else {
+        append_shortest(text, s.b);
+    }
+    row.end_cell();
+    append_shortest(text, s.sum);
+    row.end_cell();
+    append_error_cells(row, s.has_error, s.error, s.has_accumulated, s.accumulated, s.labels,
+                       [&](std::string& out) { append_hexadecimal(out, s.sum); });
 }
 
 const std::vector<std::string> operations_header = {"step",
@@ -195,20 +202,39 @@ const std::vector<std::string> operations_header = {"step",
 }  // namespace
 
 void write_operations_text(const configuration& config, std::span<const double> values, sink& out) {
-    // Once to measure the columns, once to write them.
+    write_operations_text(config, values, out, row_spill::default_limit);
+}
+
+void write_operations_text(const configuration& config, std::span<const double> values, sink& out,
+                           std::size_t kept_bytes) {
+    // Once to measure the columns, once to write them, the rows kept
+    // between the two where they can be, and made again where not.
     table_layout layout;
     layout.measure(operations_header);
+    table_row row;
+    row_spill kept(kept_bytes);
     std::size_t count = 0;
-    trace_operations(config, values,
-                     [&](const operation_step& s) { layout.measure(operation_cells(++count, s)); });
+    const double result = trace_operations(config, values, [&](const operation_step& s) {
+        operation_row(row, ++count, s);
+        layout.measure(row);
+        kept.keep(row);
+    });
     out.write("trace of " + name_of(config) + ": " + std::to_string(count) +
               (count == 1 ? " rounding operation" : " rounding operations") +
               ", in the order the method makes them\n\n");
     out.write(layout.line(operations_header));
-    std::size_t k = 0;
-    const double result = trace_operations(config, values, [&](const operation_step& s) {
-        out.write(layout.line(operation_cells(++k, s)));
-    });
+    block_writer lines(out);
+    const std::size_t written = kept.write_back(layout, lines);
+    if (written < count) {
+        std::size_t k = 0;
+        trace_operations(config, values, [&](const operation_step& s) {
+            if (++k <= written) return;
+            operation_row(row, k, s);
+            layout.append_line(row, lines.text());
+            lines.line_done();
+        });
+    }
+    lines.flush();
     out.write("result: " + value_text(result) + "\n");
 }
 

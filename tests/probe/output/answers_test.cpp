@@ -61,10 +61,18 @@ TEST(Trace, RowsKeptOrMadeAgainGiveOneText) {
         write_diff_text(config(a), config(b), values, out, kept);
         return out.text();
     };
+    const auto operations = [&](std::size_t kept) {
+        string_sink out;
+        write_operations_text(config("given/xmm/pairwise"), values, out, kept);
+        return out.text();
+    };
     const std::string whole = trace(std::size_t{1} << 30);
     EXPECT_GT(whole.size(), std::size_t{300000});
+    const std::string whole_operations = operations(std::size_t{1} << 30);
+    EXPECT_GT(whole_operations.size(), std::size_t{300000});
     for (const std::size_t kept : {std::size_t{0}, std::size_t{4000}}) {
         EXPECT_EQ(trace(kept), whole) << kept;
+        EXPECT_EQ(operations(kept), whole_operations) << kept;
         for (const auto& [a, b] : {std::pair{"given/xmm/recursive", "given/x87-53/recursive"},
                                    std::pair{"given/xmm/recursive", "given/x87-64/recursive"}}) {
             EXPECT_EQ(diff(a, b, kept), diff(a, b, std::size_t{1} << 30)) << a << " " << b;
