@@ -110,8 +110,11 @@ TEST(Trace, FinalRounding) {
 TEST(Trace, StepsAddEachValueOfTheOrderOnce) {
     for (const std::size_t count :
          {std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{700}}) {
-        const std::vector<double> values = test_values::awkward_values(count, 17);
-        for (const char* name : {"shuffled:5/xmm/recursive", "ascending/x87-64/recursive"}) {
+        std::vector<double> values = test_values::awkward_values(count, 17);
+        // Finite, so that a unit's precision shows in the result.
+        std::erase_if(values, [](double x) { return !std::isfinite(x); });
+        for (const char* name : {"shuffled:5/xmm/recursive", "ascending/x87-64/recursive",
+                                 "given/x87-24/recursive", "given/xmm-ftz/recursive"}) {
             SCOPED_TRACE(std::string(name) + " of " + std::to_string(values.size()));
             const configuration c = config(name);
             const auto positions = positions_in_order(c.order, c.seed, values);
