@@ -21,7 +21,8 @@ namespace {
 struct helper {
     std::mutex m;
     std::condition_variable cv;
-    bool held = false;  // by a caller, for one piece at a time
+    bool waiting = false;  // once it waits for its first piece
+    bool held = false;     // by a caller, for one piece at a time
     const std::function<void()>* work = nullptr;
     bool done = false;
     std::exception_ptr failed;
@@ -29,6 +30,10 @@ struct helper {
     void serve() {
         for (;;) {
             std::unique_lock lock(m);
+            if (!waiting) {
+                waiting = true;
+                cv.notify_all();
+            }
             cv.wait(lock, [&] { return work != nullptr; });
             const std::function<void()>* const w = work;
             lock.unlock();
@@ -69,6 +74,10 @@ helper* the_helper() {
             if (!forks_reset) on_fork_child(forget_in_child);
             forks_reset = true;
             kept = h;
+            // Its first piece wakes it, and a thread woken goes to an idle
+            // processor, where a new one starts on its maker's.
+            std::unique_lock wait(h->m);
+            h->cv.wait(wait, [&] { return h->waiting; });
         } catch (const std::system_error&) {
             delete h;
             none_to_be_had = true;
