@@ -16,15 +16,14 @@ namespace {
 // One thread kept for the process's shared work, asleep between pieces. A
 // thread made afresh for each piece starts on its maker's processor, and a
 // third of the time both ran there for the first few milliseconds, which
-// is most of a short pass; a kept thread wakes where it last ran, on the
-// other. Never destroyed: at exit the thread is still waiting on it.
+// is most of a short pass; a kept thread, woken, goes to the idle one.
+// Never destroyed: at exit the thread is still waiting on it.
 struct helper {
     std::mutex m;
     std::condition_variable cv;
     bool waiting = false;  // once it waits for its first piece
     bool held = false;     // by a caller, for one piece at a time
-    const std::function<void()>* work = nullptr;
-    bool done = false;
+    const std::function<void()>* work = nullptr;  // until it is done
     std::exception_ptr failed;
 
     void serve() {
@@ -46,7 +45,6 @@ struct helper {
             lock.lock();
             work = nullptr;
             failed = f;
-            done = true;
             cv.notify_all();
         }
     }
@@ -97,7 +95,6 @@ bool on_helper(const std::function<void()>& here, const std::function<void()>& t
         if (h->held) return false;
         h->held = true;
         h->work = &there;
-        h->done = false;
     }
     h->cv.notify_all();
     std::exception_ptr failed_here;
@@ -109,7 +106,7 @@ bool on_helper(const std::function<void()>& here, const std::function<void()>& t
     std::exception_ptr failed_there;
     {
         std::unique_lock lock(h->m);
-        h->cv.wait(lock, [&] { return h->done; });
+        h->cv.wait(lock, [&] { return h->work == nullptr; });
         failed_there = h->failed;
         h->failed = nullptr;
         h->held = false;
