@@ -21,8 +21,8 @@ namespace {
 struct helper {
     std::mutex m;
     std::condition_variable cv;
-    bool waiting = false;  // once it waits for its first piece
-    bool held = false;     // by a caller, for one piece at a time
+    bool waiting = false;                         // once it waits for its first piece
+    bool held = false;                            // by a caller, for one piece at a time
     const std::function<void()>* work = nullptr;  // until it is done
     std::exception_ptr failed;
 
