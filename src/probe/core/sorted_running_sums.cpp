@@ -20,26 +20,7 @@ static_assert(sizeof(x87::extended) == 16, "the sums are 16 bytes apart");
 // magnitudes take the negative first. The choice is made without a branch,
 // and a step waits on the one before it only through a load, a
 // subtraction, a shift and the move of a place.
-#define SUMPROBE_MERGE_STEPS                                           \
-    "mov (%[an]), %[n]\n\t"                                            \
-    "mov (%[ap]), %[p]\n\t"                                            \
-    "mov %[p], %[t]\n\t"                                               \
-    "sub %[n], %[t]\n\t"                                               \
-    "sar $63, %[t]\n\t" /* -1 where |n| <= |p|, as SF: the negative */ \
-    "cmovns %[p], %[n]\n\t"                                            \
-    "lea (%[an],%[t],8), %[an]\n\t"                                    \
-    "lea 8(%[ap],%[t],8), %[ap]\n\t"                                   \
-    "mov %[n], (%[small],%[at],8)\n\t"                                 \
-    "mov (%[bn]), %[n]\n\t"                                            \
-    "mov (%[bp]), %[p]\n\t"                                            \
-    "mov %[p], %[t]\n\t"                                               \
-    "sub %[n], %[t]\n\t"                                               \
-    "sar $63, %[t]\n\t" /* -1 where |n| <= |p|, as SF: the positive */ \
-    "cmovs %[p], %[n]\n\t"                                             \
-    "lea (%[bp],%[t],8), %[bp]\n\t"                                    \
-    "lea 8(%[bn],%[t],8), %[bn]\n\t"                                   \
-    "mov %[n], (%[large],%[at],8)\n\t"
-
+//
 // The next steps of both merges, as many as `smallest` holds and neither
 // run ends within, into `smallest` and `largest`, and the four orders'
 // sums: ascending's read at `up`, descending's at `down` downwards, and the
@@ -74,7 +55,24 @@ static_assert(sizeof(x87::extended) == 16, "the sums are 16 bytes apart");
         "fldt 16(%[sums])\n\t"
         "fldt (%[sums])\n"                  // st(k) = the sum of order k
         "1:\n\t"
-        SUMPROBE_MERGE_STEPS
+        "mov (%[an]), %[n]\n\t"            // smallest first
+        "mov (%[ap]), %[p]\n\t"
+        "mov %[p], %[t]\n\t"
+        "sub %[n], %[t]\n\t"
+        "sar $63, %[t]\n\t"                // -1 where |n| <= |p|, as SF: the negative
+        "cmovns %[p], %[n]\n\t"
+        "lea (%[an],%[t],8), %[an]\n\t"
+        "lea 8(%[ap],%[t],8), %[ap]\n\t"
+        "mov %[n], (%[small],%[at],8)\n\t"
+        "mov (%[bn]), %[n]\n\t"            // largest first
+        "mov (%[bp]), %[p]\n\t"
+        "mov %[p], %[t]\n\t"
+        "sub %[n], %[t]\n\t"
+        "sar $63, %[t]\n\t"                // -1 where |n| <= |p|, as SF: the positive
+        "cmovs %[p], %[n]\n\t"
+        "lea (%[bp],%[t],8), %[bp]\n\t"
+        "lea 8(%[bn],%[t],8), %[bn]\n\t"
+        "mov %[n], (%[large],%[at],8)\n\t"
         "faddl (%[up],%[at],8)\n\t"        // each rounded once, to the precision control
         "fxch %%st(1)\n\t"
         "faddl (%[down])\n\t"
@@ -109,7 +107,6 @@ static_assert(sizeof(x87::extended) == 16, "the sums are 16 bytes apart");
     xmm[2] = x2;
     xmm[3] = x3;
 }
-#undef SUMPROBE_MERGE_STEPS
 
 // One merge's steps, as above, with the next three of each run held in
 // registers (n0 to n2, p0 to p2) and loaded three ahead: a step then waits
